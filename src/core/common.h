@@ -1,0 +1,73 @@
+// core/common.h: fatal errors, counted memory with the memory limit, the shared
+// text buffer, the CPU-time limit, the resource marks and the run log.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+
+// ---- fatal errors ------------------------------------------------------------
+
+/// Prints "error: ", the formatted message and a newline on standard error and
+/// ends the process with status 1. Outside text is only ever an argument.
+[[noreturn]] void common_error(const char* msg, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- counted memory ----------------------------------------------------------
+
+extern long memory_current;    ///< bytes held through the counted operations
+extern long memory_threshold;  ///< step threshold of the memory limit
+
+/// Counted allocation of `bytes` uninitialised bytes; enforces the memory limit.
+/// Release with common_free(p, bytes).
+void* common_malloc(size_t bytes);
+/// Subtracts `bytes` from the count and releases `ptr`.
+void common_free(void* ptr, size_t bytes);
+/// Resizes `ptr` to `new_size` bytes and adds `diff` to the count (no limit test).
+void* common_realloc(void* ptr, size_t new_size, long diff);
+/// Counted copy of `s` (length + 1 bytes; no limit test).
+char* common_strdup(const char* s);
+
+// ---- shared text buffer ------------------------------------------------------
+
+extern char* common_strbuf;     ///< one NUL-terminated text; may move on append
+extern int common_strbuf_alloc; ///< capacity in bytes
+
+/// Empties the shared buffer and returns it.
+char* common_strbuf_new();
+/// Appends formatted text to the shared buffer, growing it in 256-byte steps.
+void common_addbuf(const char* s, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- run log "result.c" ------------------------------------------------------
+
+/// Appends formatted text to the run log; skipped silently when the log does
+/// not open.
+void common_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ---- CPU-time limit ----------------------------------------------------------
+
+/// Arms the CPU-time limit at `mins` minutes of the process's own CPU time.
+void timeout(int mins);
+/// Test hook: arms the limit at `msecs` milliseconds.
+void timeout_msecs(long msecs);
+/// Signal handler of the limit: only records the expiry (and arms a backstop).
+void timeout_handle(int sig);
+
+extern volatile std::sig_atomic_t common_timed_out;
+/// Ends the run for an expired limit: "time out " on standard output, the log
+/// line "   time out \n", status 1.
+[[noreturn]] void common_timeout_expired();
+/// Polled by the hot loops (worklist steps, counted allocations, BDD calls).
+inline void common_check_timeout() {
+  if (common_timed_out) common_timeout_expired();
+}
+
+// ---- resource marks ----------------------------------------------------------
+
+/// Clears the seven marks, creates the shared buffer and opens mark 0.
+void common_resource_init();
+/// Opens mark `res_mark_nr` (0 to 6).
+void common_resource_setmark(int res_mark_nr);
+/// Closes mark `res_mark_nr` and prints what it measured under `comment`;
+/// stores the elapsed seconds in *tp when tp is given. Nothing with -s0.
+void common_resource_displaymark(int res_mark_nr, const char* comment, float* tp);
+/// As common_resource_displaymark, and appends the measurement to the run log.
+void common_resource_patch(int res_mark_nr, const char* comment, float* tp);

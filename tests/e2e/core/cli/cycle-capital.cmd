@@ -1,0 +1,1 @@
+-cCZ m.pds f

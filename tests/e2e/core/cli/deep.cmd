@@ -1,0 +1,1 @@
+--deep m.pds f

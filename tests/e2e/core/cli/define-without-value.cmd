@@ -1,0 +1,1 @@
+-Dx m.pds f

@@ -1,0 +1,1 @@
+--depth1x m.pds f

@@ -1,0 +1,1 @@
+-s0 -l8 m.pds second

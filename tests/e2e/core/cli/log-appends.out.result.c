@@ -1,0 +1,3 @@
+
+m.pds     first    
+m.pds     second    

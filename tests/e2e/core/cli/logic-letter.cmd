@@ -1,0 +1,1 @@
+-lx m.pds f

@@ -1,0 +1,1 @@
+-pBX m.pds f

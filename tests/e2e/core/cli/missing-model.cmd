@@ -1,0 +1,1 @@
+-s0 -r nosuch.pds q:b

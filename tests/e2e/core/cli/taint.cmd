@@ -1,0 +1,1 @@
+-l8 m.pds 'x y; rm -rf z'

@@ -1,0 +1,170 @@
+// test_process.cpp: running outside tools without a shell.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/process.h"
+#include "testutil.h"
+
+namespace {
+
+/// A scratch directory holding small tools written as scripts.
+class ProcessTest : public ::testing::Test {
+ protected:
+  std::string tool(const std::string& name, const std::string& body) {
+    std::string path = dir_.path() + "/" + name;
+    testutil::write_file(path, "#!/bin/sh\n" + body);
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+  /// Prints each argument in brackets on a line of its own.
+  std::string echo_tool() {
+    return tool("echo-args", "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done\n");
+  }
+
+  testutil::ScratchDir dir_;
+};
+
+TEST_F(ProcessTest, ArgumentsReachTheToolUnchanged) {
+  std::string prog = echo_tool();
+  const std::vector<std::string> args = {
+      "two words", "it's", "\"quoted\"", "a;touch pwned", "$(touch pwned2)",
+      "*",         "",     "x > y",      "!(a U b)",
+  };
+  std::vector<const char*> argv = {prog.c_str()};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+
+  process_result r = process_run(argv.data(), "out.txt");
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.status, 0);
+  std::string expected;
+  for (const std::string& a : args) expected += "[" + a + "]\n";
+  EXPECT_EQ(testutil::read_file("out.txt"), expected);
+  EXPECT_EQ(testutil::read_file("pwned"), "");
+  EXPECT_EQ(testutil::read_file("pwned2"), "");
+}
+
+TEST_F(ProcessTest, OutputFileIsTruncatedWithMode0644) {
+  std::string prog = tool("hello", "echo hi\n");
+  testutil::write_file("out.txt", "a much longer stale content\n");
+  const char* argv[] = {prog.c_str(), nullptr};
+  mode_t old_mask = umask(0);
+  process_result r = process_run(argv, "out.txt");
+  umask(old_mask);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(testutil::read_file("out.txt"), "hi\n");
+
+  ASSERT_EQ(unlink("out.txt"), 0);
+  old_mask = umask(0);
+  process_run(argv, "out.txt");
+  umask(old_mask);
+  struct stat st;
+  ASSERT_EQ(stat("out.txt", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(ProcessTest, WithoutRedirectionOutputFollowsOurBufferedOutput) {
+  std::string prog = tool("hello", "echo tool\n");
+  const char* argv[] = {prog.c_str(), nullptr};
+  testing::internal::CaptureStdout();
+  printf("before ");  // still buffered when the tool starts
+  process_result r = process_run(argv, nullptr);
+  printf("after\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(out, "before tool\nafter\n");
+}
+
+TEST_F(ProcessTest, ExitStatusIsReported) {
+  struct Case {
+    const char* body;
+    int status;
+  };
+  const Case cases[] = {
+      {"exit 0\n", 0}, {"exit 3\n", 3}, {"exit 255\n", 255}, {"kill -9 $$\n", 128 + 9}};
+  for (const Case& c : cases) {
+    std::string prog = tool("status", c.body);
+    const char* argv[] = {prog.c_str(), nullptr};
+    process_result r = process_run(argv, nullptr);
+    EXPECT_TRUE(r.started) << c.body;
+    EXPECT_EQ(r.status, c.status) << c.body;
+    EXPECT_EQ(process_succeeded(r), c.status == 0) << c.body;
+  }
+}
+
+TEST_F(ProcessTest, ToolThatCannotStart) {
+  testutil::write_file("plain", "#!/bin/sh\necho hi\n");
+  chmod("plain", 0644);
+  mkdir("adir", 0755);
+  const std::string missing = dir_.path() + "/no-such-tool";
+  const std::string plain = dir_.path() + "/plain";
+  const std::string adir = dir_.path() + "/adir";
+  for (const std::string& path : {missing, plain, adir}) {
+    const char* argv[] = {path.c_str(), nullptr};
+    process_result r = process_run(argv, nullptr);
+    EXPECT_FALSE(r.started) << path;
+    EXPECT_EQ(r.status, -1) << path;
+    EXPECT_NE(r.error, 0) << path;
+    EXPECT_FALSE(process_succeeded(r)) << path;
+  }
+  // A bare name is not looked up on PATH.
+  const char* argv[] = {"sh", "-c", "exit 0", nullptr};
+  EXPECT_FALSE(process_run(argv, nullptr).started);
+}
+
+TEST_F(ProcessTest, UnwritableOutputFileMeansNotStarted) {
+  std::string prog = tool("marker", "touch ran\n");
+  const char* argv[] = {prog.c_str(), nullptr};
+  process_result r = process_run(argv, "no-such-dir/out.txt");
+  EXPECT_FALSE(r.started);
+  EXPECT_EQ(r.error, ENOENT);
+  EXPECT_EQ(access("ran", F_OK), -1);
+}
+
+void ignore_alarm(int) {}
+
+TEST_F(ProcessTest, WaitSurvivesInterruptingSignals) {
+  // A handler without SA_RESTART makes every tick interrupt the wait.
+  struct sigaction sa = {}, old_sa;
+  sa.sa_handler = ignore_alarm;
+  sigemptyset(&sa.sa_mask);
+  ASSERT_EQ(sigaction(SIGALRM, &sa, &old_sa), 0);
+  struct itimerval tick = {{0, 2000}, {0, 2000}}, off = {}, old_timer;
+  setitimer(ITIMER_REAL, &tick, &old_timer);
+
+  std::string prog = tool("slow", "sleep 0.2\nexit 7\n");
+  const char* argv[] = {prog.c_str(), nullptr};
+  process_result r = process_run(argv, nullptr);
+
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old_sa, nullptr);
+  setitimer(ITIMER_REAL, &old_timer, nullptr);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.status, 7);
+}
+
+TEST(ProcessCommandText, JoinsWordsAndShowsRedirection) {
+  const char* argv[] = {"./Jakstab/jakstab", "-m", "my file.exe", nullptr};
+  EXPECT_EQ(process_command_text(argv, nullptr), "./Jakstab/jakstab -m my file.exe");
+  EXPECT_EQ(process_command_text(argv, "a.states"), "./Jakstab/jakstab -m my file.exe > a.states");
+}
+
+TEST_F(ProcessTest, UnlinkIgnoresMissingFiles) {
+  testutil::write_file("tmp.ba", "stale");
+  EXPECT_TRUE(process_unlink("tmp.ba"));
+  EXPECT_EQ(access("tmp.ba", F_OK), -1);
+  EXPECT_TRUE(process_unlink("tmp.ba"));  // already gone
+  mkdir("full", 0755);
+  testutil::write_file("full/x", "x");
+  EXPECT_FALSE(process_unlink("full"));  // a directory is not a working file
+  EXPECT_EQ(access("full/x", F_OK), 0);
+}
+
+}  // namespace
