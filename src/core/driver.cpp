@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "boolprog/bpstruc.h"
+#include "core/bdd.h"
 #include "core/common.h"
 #include "core/cycle.h"
 #include "core/mcheck.h"
@@ -306,10 +307,12 @@ void dispatch(const mc_arguments& args) {
 void closing_statistics() {
   if (mc_stats || mc_verbose) printf("\n");
   common_resource_patch(1, "overall", &mctime_total);
+  if ((mc_print_cudd || mc_verbose) && mc_mgr) dd_print_info(mc_mgr, stdout);
+  if (mc_verbose >= 3 && mc_mgr) print_shuffle();
   if (mc_verbose >= 2) {
-    // No BDD manager exists in this build yet: both package readings are 0.
-    long memory_kb = 0;
-    int peak_nodes = 0;
+    // Runs that never lay out a model have no package readings to show.
+    long memory_kb = mc_mgr ? dd_memory_in_use(mc_mgr) >> 10 : 0;
+    int peak_nodes = mc_mgr ? static_cast<int>(dd_peak_live_nodes(mc_mgr) / 1024) : 0;
     printf("\n %7.2f %7.2f %7.2f %7.2f %7.2f %8ld %5d %9.2f\n", mctime_read, mctime_post,
            mctime_pre2, mctime_head, mctime_pre3, memory_kb, peak_nodes, mctime_total);
   }
