@@ -1,0 +1,548 @@
+#!/usr/bin/env python3
+"""Generates scalable pushdown systems in stacksat's declaration form.
+
+Families (the size argument scales each one):
+
+  chain N          N procedures; procedure i calls i+1 at two sites; 2 control
+                   states; 16 rules per procedure.
+  rec N            N mutually recursive procedures with branching; 4 control
+                   states hold a 2-bit return register; 37 rules per procedure.
+  rand M           a seeded random system with M rules over --states control
+                   states and --symbols stack symbols.
+  rand-bool M      the same with --globals boolean globals in the guards.
+  counter-int W    a call chain of --procs procedures over a global int v(W)
+                   that the guards test, increment and reset.
+  counter-states W the same system with the 2^W values of v spelled out as
+                   control states.
+
+The model goes to --output (standard output by default). On standard output
+(standard error when the model goes there) the generator prints one line per
+fact, "key value":
+
+  rules N            the number of rules written
+  reach S:Y          a reachability target that is reachable
+  unreach S:Y        a target that is not: its state is entered only from a
+                     stack symbol that no rule and no start stack ever holds
+  ltl-holds F        (rec only) an LTL formula that holds
+  ltl-fails F        (rec only) an LTL formula that fails
+
+The output depends only on the arguments (--seed included).
+"""
+
+import argparse
+import itertools
+import random
+import sys
+
+UNREACH_STATE = "err"
+DEAD_SYMBOL = "dead"
+
+
+class Model:
+    """Declarations, a start configuration and rules, written in that order.
+
+    For --verify a model with variables also keeps its meaning: `values`
+    lists the valuations of the globals, `start_values` those allowed at the
+    start, and each rule a function from a valuation to its successors."""
+
+    def __init__(self, comment):
+        self.comment = comment
+        self.decls = []
+        self.start_state = None
+        self.start_guard = None
+        self.start_stack = []
+        self.rules = []
+        self.meaning = []
+        self.values = None
+        self.start_values = None
+
+    def rule(self, p, a, q, push=(), guard=None, succ=None):
+        self.rules.append((p, a, q, tuple(push), guard))
+        self.meaning.append(succ)
+
+    def write(self, out):
+        for line in self.comment:
+            out.write("// %s\n" % line)
+        out.write("\n")
+        if self.decls:
+            out.write("global\n")
+            for d in self.decls:
+                out.write("  %s\n" % d)
+            out.write("\n")
+        # '<', '>' and '-' continue a word, so every bracket stands apart.
+        guard = " ( %s )" % self.start_guard if self.start_guard else ""
+        out.write("( %s%s < %s > )\n\n"
+                  % (self.start_state, guard, " ".join(self.start_stack)))
+        for p, a, q, push, guard in self.rules:
+            line = "%s < %s > --> %s < %s%s>" % (
+                p, a, q, " ".join(push), " " if push else "")
+            if guard is not None:
+                line += "  ( %s )" % guard
+            out.write(line + "\n")
+
+
+# ---------------------------------------------------------------------------
+# Explicit reachability of heads, for systems without variables.
+
+
+def returns_of(rules):
+    """Maps each head (p, a) to the states in which its frame can be popped."""
+    rewrite_users = {}  # (q, b) -> heads with a rule p a -> q b
+    push_users = {}     # (q, b) -> [(head, c)] for p a -> q b c
+    cont = {}           # (r, c) -> heads waiting for the returns of (r, c)
+    ret = {}
+    work = []
+
+    def add(h, r):
+        s = ret.setdefault(h, set())
+        if r not in s:
+            s.add(r)
+            work.append((h, r))
+
+    for p, a, q, push in rules:
+        h = (p, a)
+        if not push:
+            add(h, q)
+        elif len(push) == 1:
+            rewrite_users.setdefault((q, push[0]), []).append(h)
+        else:
+            push_users.setdefault((q, push[0]), []).append((h, push[1]))
+    while work:
+        h, r = work.pop()
+        for u in rewrite_users.get(h, ()):
+            add(u, r)
+        for u, c in push_users.get(h, ()):
+            k = (r, c)
+            waiting = cont.setdefault(k, set())
+            if u not in waiting:
+                waiting.add(u)
+                for s in list(ret.get(k, ())):
+                    add(u, s)
+        for u in list(cont.get(h, ())):
+            add(u, r)
+    return ret
+
+
+def reachable_heads(rules, start_states, start_stack):
+    """Heads reachable from the start configurations, in discovery order."""
+    ret = returns_of(rules)
+    by_head = {}
+    for p, a, q, push in rules:
+        by_head.setdefault((p, a), []).append((q, push))
+    seen = {}
+    queue = []
+
+    def visit(h):
+        if h not in seen:
+            seen[h] = len(seen)
+            queue.append(h)
+
+    states = set(start_states)
+    for sym in start_stack:
+        if sym == "#":
+            break
+        for p in sorted(states):
+            visit((p, sym))
+        states = set().union(*(ret.get((p, sym), set()) for p in states))
+    i = 0
+    while i < len(queue):
+        h = queue[i]
+        i += 1
+        for q, push in by_head.get(h, ()):
+            if len(push) >= 1:
+                visit((q, push[0]))
+            if len(push) == 2:
+                for r in sorted(ret.get((q, push[0]), ())):
+                    visit((r, push[1]))
+    return queue
+
+
+def plain(rules):
+    return [r[:4] for r in rules]
+
+
+def explicit(model):
+    """The rules and start states with the valuations in the control states:
+    state p under valuation v is named "p|v"."""
+    if model.values is None:
+        return plain(model.rules), [model.start_state]
+    out = []
+    for (p, a, q, push, _), succ in zip(model.rules, model.meaning):
+        for v in model.values:
+            for u in (succ(v) if succ else model.values):
+                out.append(("%s|%s" % (p, v), a, "%s|%s" % (q, u), push))
+    starts = ["%s|%s" % (model.start_state, v) for v in model.start_values]
+    return out, starts
+
+
+def verify(model, facts, info):
+    rules, starts = explicit(model)
+    heads = reachable_heads(rules, starts, model.start_stack)
+    found = {(p.split("|")[0], a) for p, a in heads}
+    live = sum(1 for r in model.rules if (r[0], r[1]) in found)
+    info.write("verify heads %d live-rules %d\n" % (len(heads), live))
+    good = True
+    for key, value in facts:
+        if key in ("reach", "unreach"):
+            state, _, sym = value.partition(":")
+            ok = ((state, sym) in found) == (key == "reach")
+            good = good and ok
+            info.write("verify %s %s %s\n"
+                       % (key, value, "ok" if ok else "WRONG"))
+    return good
+
+
+# ---------------------------------------------------------------------------
+# Families.
+
+
+def gate(model, p, top, guard=None, succ=None):
+    """The only way into the unreachable state: from a symbol never stacked."""
+    model.rule(p, DEAD_SYMBOL, UNREACH_STATE, [top], guard, succ)
+
+
+def gen_chain(n, args):
+    qs = ["q0", "q1"]
+    m = Model(["call chain of %d procedures, 2 control states (a flag)" % n,
+               "procedure i calls i+1 at two sites; the last calls nothing"])
+    m.start_state, m.start_stack = "q0", ["m0", "#"]
+    for q in qs:
+        m.rule(q, "m0", q, ["c0_e", "m1"])
+        m.rule(q, "m1", q, ["m0"])
+    gate(m, "q0", "m0")
+
+    def flip(q):
+        return "q1" if q == "q0" else "q0"
+
+    for i in range(n):
+        s = lambda pt: "c%d_%s" % (i, pt)
+        callee = "c%d_e" % (i + 1) if i + 1 < n else None
+        for q in qs:
+            m.rule(q, s("e"), q, [s("c1")])
+            m.rule(q, s("e"), q, [s("s1")])
+            m.rule(q, s("s1"), flip(q), [s("c2")])
+            m.rule(q, s("c1"), q, [callee, s("a1")] if callee else [s("a1")])
+            m.rule(q, s("a1"), flip(q), [s("c2")])
+            m.rule(q, s("r"), q, [])
+        # The second call is taken only with the flag set.
+        m.rule("q1", s("c2"), "q1",
+               [callee, s("a2")] if callee else [s("a2")])
+        m.rule("q0", s("c2"), "q0", [s("a2")])
+        m.rule("q0", s("a2"), "q1", [s("r")])
+        m.rule("q1", s("a2"), "q0", [s("r")])
+    facts = [("reach", "q0:c%d_r" % (n - 1)),
+             ("unreach", "%s:m0" % UNREACH_STATE)]
+    return m, facts
+
+
+def gen_rec(n, args):
+    qs = ["q0", "q1", "q2", "q3"]
+    m = Model(["%d mutually recursive procedures with branching" % n,
+               "the control state is a 2-bit register g: a call passes 0,",
+               "a return hands the callee's g back to the caller"])
+    m.start_state, m.start_stack = "q0", ["m0", "#"]
+    # main: g := 3; call f0; repeat.
+    for q in qs:
+        m.rule(q, "m0", "q3", ["m1"])
+        m.rule(q, "m2", q, ["m0"])
+    m.rule("q3", "m1", "q0", ["r0_e", "m2"])
+    gate(m, "q0", "m0")
+    for i in range(n):
+        s = lambda pt: "r%d_%s" % (i, pt)
+        fa = "r%d_e" % ((i + 1) % n)
+        fb = "r%d_e" % ((2 * i + 1) % n)
+        fc = "r%d_e" % ((i + n // 3 + 1) % n)
+        # Rules exist for the values of g that can reach each point.
+        m.rule("q0", s("e"), "q0", [s("c1")])
+        m.rule("q0", s("e"), "q0", [s("c2")])
+        m.rule("q0", s("e"), "q1", [s("t")])
+        for q in ("q0", "q1", "q3"):
+            m.rule(q, s("c1"), "q0", [fa, s("a1")])
+        m.rule("q0", s("c2"), "q0", [fb, s("a2")])
+        for q in ("q0", "q2"):
+            m.rule(q, s("c3"), "q0", [fc, s("a3")])
+        for q in ("q1", "q3"):
+            m.rule(q, s("t"), q, [s("r")])
+            m.rule(q, s("t"), q, [s("c1")])
+        for j, q in enumerate(qs):
+            m.rule(q, s("a1"), qs[(j + 1) % 4], [s("u")])
+            # u: with g = 0 call f_b, else return.
+            m.rule(q, s("u"), q, [s("c2") if j == 0 else s("r")])
+            # a2: with g odd to t, else call f_c.
+            m.rule(q, s("a2"), q, [s("t") if j % 2 else s("c3")])
+            m.rule(q, s("a3"), qs[3 - j], [s("w")])
+            m.rule(q, s("w"), qs[j ^ 1], [s("r")])
+            m.rule(q, s("r"), q, [])
+    facts = [("reach", "q2:r%d_r" % (n - 1)),
+             ("unreach", "%s:m0" % UNREACH_STATE),
+             # Every infinite run calls infinitely often (each cycle of a
+             # procedure body passes a call), and a call sets g to 0. A run
+             # that sets g to 3 in main and then descends through the first
+             # call of each procedure never sees g = 2.
+             ("ltl-holds", "[] (q3 -> <> q0)"),
+             ("ltl-fails", "[] (q3 -> <> q2)")]
+    return m, facts
+
+
+def random_rules(rng, n_states, n_symbols, n_rules):
+    """Distinct random rules: a quarter push, half rewrite, a quarter pop.
+
+    Half of the sources are drawn from the heads that earlier rules lead to
+    from (s0, y0), so that the reachable part does not die out by chance."""
+    states = ["s%d" % i for i in range(n_states)]
+    syms = ["y%d" % i for i in range(n_symbols)]
+    seen = set()
+    out = []
+    led_to = [("s0", "y0")]
+    on_path = {("s0", "y0")}
+    while len(out) < n_rules:
+        if rng.random() < 0.5:
+            p, a = rng.choice(led_to)
+        else:
+            p, a = rng.choice(states), rng.choice(syms)
+        q = rng.choice(states)
+        x = rng.random()
+        if x < 0.25:
+            push = (rng.choice(syms), rng.choice(syms))
+        elif x < 0.75:
+            push = (rng.choice(syms),)
+        else:
+            push = ()
+        key = (p, a, q, push)
+        if key in seen:
+            continue
+        seen.add(key)
+        out.append(key)
+        if (p, a) not in on_path:
+            continue
+        nexts = []
+        if push:
+            nexts.append((q, push[0]))
+        if len(push) == 2:
+            nexts.append((rng.choice(states), push[1]))
+        for h in nexts:
+            if h not in on_path:
+                on_path.add(h)
+                led_to.append(h)
+    return out
+
+
+def farthest(heads):
+    """The last head found, as a target; the unreachable state is never
+    found, so any head is fine."""
+    return "%s:%s" % heads[-1] if heads else None
+
+
+def gen_rand(n_rules, args):
+    rng = random.Random(args.seed)
+    m = Model(["random system: %d control states, %d stack symbols, %d rules, "
+               "seed %d" % (args.states, args.symbols, n_rules, args.seed)])
+    m.start_state, m.start_stack = "s0", ["y0", "#"]
+    for p, a, q, push in random_rules(rng, args.states, args.symbols, n_rules):
+        m.rule(p, a, q, push)
+    gate(m, "s0", "y0")
+    heads = reachable_heads(plain(m.rules), ["s0"], m.start_stack)
+    facts = [("reach", farthest(heads)),
+             ("unreach", "%s:y0" % UNREACH_STATE)]
+    return m, facts
+
+
+def random_guard(rng, k):
+    """A precondition of up to two literals (none half the time), and for
+    each of the k globals: kept, flipped, set, or left free. Returns the
+    precondition, the guard text and the successor function on bit masks."""
+    pre = []
+    if rng.random() < 0.5:
+        for i in sorted(rng.sample(range(k), min(k, rng.choice((1, 2))))):
+            pre.append((i, rng.random() < 0.5))
+    post = []
+    for i in range(k):
+        x = rng.random()
+        post.append("keep" if x < 0.6 else "flip" if x < 0.7 else
+                    "set" if x < 0.75 else "clear" if x < 0.8 else "free")
+    text = [("b%d" if val else "!b%d") % i for i, val in pre]
+    for i, how in enumerate(post):
+        text.append({"keep": "(b%d' == b%d)" % (i, i),
+                     "flip": "(b%d' == !b%d)" % (i, i),
+                     "set": "b%d'" % i,
+                     "clear": "!b%d'" % i,
+                     "free": None}[how])
+    text = " & ".join(t for t in text if t) or None
+
+    def succ(v):
+        if any(((v >> i) & 1) != val for i, val in pre):
+            return []
+        choices = []
+        for i, how in enumerate(post):
+            bit = (v >> i) & 1
+            choices.append({"keep": (bit,), "flip": (1 - bit,), "set": (1,),
+                            "clear": (0,), "free": (0, 1)}[how])
+        return [sum(b << i for i, b in enumerate(bits))
+                for bits in itertools.product(*choices)]
+
+    return pre, text, succ
+
+
+def gen_rand_bool(n_rules, args):
+    rng = random.Random(args.seed)
+    k = args.globals
+    m = Model(["random system: %d control states, %d stack symbols, %d rules, "
+               "%d boolean globals, seed %d"
+               % (args.states, args.symbols, n_rules, k, args.seed)])
+    m.start_state, m.start_stack = "s0", ["y0", "#"]
+    if k:
+        m.decls.append("bool %s;" % ", ".join("b%d" % i for i in range(k)))
+        m.start_guard = " & ".join("!b%d" % i for i in range(k))
+    m.values, m.start_values = list(range(1 << k)), [0]
+    free = []  # rules without a precondition: enabled in every valuation
+    for p, a, q, push in random_rules(rng, args.states, args.symbols, n_rules):
+        pre, guard, succ = random_guard(rng, k)
+        m.rule(p, a, q, push, guard, succ)
+        if not pre:
+            free.append((p, a, q, push))
+    gate(m, "s0", "y0")
+    # Every run of the rules without precondition is a run of the whole
+    # system, as each such guard relates every valuation to some successor.
+    heads = reachable_heads(free, ["s0"], m.start_stack)
+    facts = [("reach", farthest(heads)),
+             ("unreach", "%s:y0" % UNREACH_STATE)]
+    return m, facts
+
+
+def counter_rules(w, procs):
+    """The counter system as (p, a, q, push, guard text, relation on v, v')."""
+    top = (1 << w) - 1
+    same = ("v' = v", lambda v, u: u == v)
+    out = []
+
+    def rule(p, a, q, push, rel):
+        out.append((p, a, q, push, rel[0], rel[1]))
+
+    # v starts at 0 and is then chosen freely: the rule has no guard.
+    rule("init", "m0", "q", ["m0"], (None, lambda v, u: True))
+    # main: call k0; tick; repeat.
+    rule("q", "m0", "q", ["k0_e", "m1"], same)
+    rule("q", "m1", "q", ["tick", "m2"], same)
+    rule("q", "m2", "q", ["m0"], same)
+    # tick: v := v + 1, blocked at the top value.
+    rule("q", "tick", "q", [], ("v' = v + 1", lambda v, u: u == v + 1))
+    rule("q", DEAD_SYMBOL, UNREACH_STATE, ["m0"], same)
+    for i in range(procs):
+        s = lambda pt: "k%d_%s" % (i, pt)
+        c = (5 * i + 3) & top
+        rule("q", s("e"), "q", [s("c1")], same)
+        rule("q", s("e"), "q", [s("t")], same)
+        rule("q", s("c1"), "q",
+             ["k%d_e" % (i + 1), s("a1")] if i + 1 < procs else [s("a1")],
+             same)
+        rule("q", s("a1"), "q", ["tick", s("r")], same)
+        # t: if v = c then v := 0 and return, else to the call.
+        rule("q", s("t"), "q", [s("z")],
+             ("v = %d & v' = v" % c, lambda v, u, c=c: v == c and u == v))
+        rule("q", s("t"), "q", [s("c1")],
+             ("v != %d & v' = v" % c, lambda v, u, c=c: v != c and u == v))
+        rule("q", s("z"), "q", [s("r")], ("v' = 0", lambda v, u: u == 0))
+        rule("q", s("r"), "q", [], same)
+    last = "k%d_t" % (procs - 1)
+    rule("q", last, "hit", [last],
+         ("v = %d & v' = v" % top, lambda v, u: v == top and u == v))
+    return out, "hit:%s" % last
+
+
+def gen_counter(w, args, spelled):
+    rules, reach = counter_rules(w, args.procs)
+    values = list(range(1 << w))
+    how = ("values spelled out as control states q_0 .. q_%d" % values[-1]
+           if spelled else "global int v(%d)" % w)
+    m = Model(["counter system, %d procedure(s), %d values, %s"
+               % (args.procs, len(values), how)])
+    m.start_stack = ["m0", "#"]
+    m.start_state = "init"
+    if not spelled:
+        m.decls.append("int v(%d);" % w)
+        m.start_guard = "v = 0"
+        m.values, m.start_values = values, [0]
+        for p, a, q, push, guard, rel in rules:
+            m.rule(p, a, q, push, guard,
+                   lambda v, rel=rel: [u for u in values if rel(v, u)])
+    else:
+        def state(p, v):
+            return "q_%d" % v if p == "q" else p
+
+        for p, a, q, push, _, rel in rules:
+            # Only q carries the value; init starts with v = 0, and the
+            # targets hit and err need none.
+            for v in (values if p == "q" else [0]):
+                dsts = [u for u in values if rel(v, u)]
+                for u in (dsts if q == "q" else dsts[:1]):
+                    m.rule(state(p, v), a, state(q, u), push)
+    facts = [("reach", reach), ("unreach", "%s:m0" % UNREACH_STATE)]
+    return m, facts
+
+
+FAMILIES = {
+    "chain": gen_chain,
+    "rec": gen_rec,
+    "rand": gen_rand,
+    "rand-bool": gen_rand_bool,
+    "counter-int": lambda w, a: gen_counter(w, a, False),
+    "counter-states": lambda w, a: gen_counter(w, a, True),
+}
+
+
+def main():
+    ap = argparse.ArgumentParser(
+        description="Generate a scalable pushdown system in stacksat's text "
+                    "format.",
+        epilog="The size is the number of procedures (chain, rec), of rules "
+               "(rand, rand-bool) or of bits of v (counter-int, "
+               "counter-states).")
+    ap.add_argument("family", choices=sorted(FAMILIES))
+    ap.add_argument("size", type=int)
+    ap.add_argument("-o", "--output", help="model file (default: stdout)")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--states", type=int, default=32,
+                    help="control states of rand, rand-bool (default 32)")
+    ap.add_argument("--symbols", type=int,
+                    help="stack symbols of rand, rand-bool (default: 128 per "
+                         "6000 rules, so that every head has 1.5 rules on "
+                         "average at every size)")
+    ap.add_argument("--globals", type=int, default=4,
+                    help="boolean globals of rand-bool (default 4)")
+    ap.add_argument("--procs", type=int, default=64,
+                    help="procedures of the counter systems (default 64)")
+    ap.add_argument("--verify", action="store_true",
+                    help="check both targets by explicit reachability, with "
+                         "the valuations of the globals spelled out (slow "
+                         "for large systems)")
+    args = ap.parse_args()
+    if args.symbols is None:
+        args.symbols = max(2, (args.size * 128 + 3000) // 6000)
+    if min(args.size, args.states, args.symbols, args.procs) < 1 \
+            or args.globals < 0:
+        ap.error("sizes must be positive")
+    if args.family.startswith("counter") and args.size > 16:
+        ap.error("at most 16 bits")
+    s, y = args.states, args.symbols
+    if args.family.startswith("rand") \
+            and args.size > s * y * s * (1 + y + y * y):
+        ap.error("too many rules for the states and symbols")
+
+    model, facts = FAMILIES[args.family](args.size, args)
+    if args.output:
+        with open(args.output, "w") as out:
+            model.write(out)
+        info = sys.stdout
+    else:
+        model.write(sys.stdout)
+        info = sys.stderr
+    info.write("rules %d\n" % len(model.rules))
+    for key, value in facts:
+        if value is not None:
+            info.write("%s %s\n" % (key, value))
+    if args.verify and not verify(model, facts, info):
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# Times whole runs of stacksat on generated pushdown systems and prints one
+# table: family, size, rules, check, wall seconds, peak memory, verdict.
+#
+# Usage: bench/run.sh [-q] [-k] [-t SECONDS] [PROGRAM [FAMILY:SIZE:CHECK ...]]
+#
+#   PROGRAM  the stacksat binary (default: build/src/stacksat of this tree);
+#            nothing is built
+#   CHECK    post-unreach, post-reach, pre-unreach, pre-reach, ltl-holds or
+#            ltl-fails; the cases given replace the default list
+#   -q       quick: the smallest sizes only
+#   -k       keep the scratch directory with the models and the outputs
+#   -t       wall-clock limit of one run in seconds (default 300)
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+quick=0
+keep=0
+limit=300
+
+usage() {
+    sed -n '5,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+while getopts qkt:h opt; do
+    case $opt in
+        q) quick=1 ;;
+        k) keep=1 ;;
+        t) limit=$OPTARG ;;
+        *) usage ;;
+    esac
+done
+shift $((OPTIND - 1))
+
+prog=${1:-$root/build/src/stacksat}
+[ $# -gt 0 ] && shift
+case $prog in
+    /*) ;;
+    *) prog=$PWD/$prog ;;
+esac
+if [ ! -x "$prog" ]; then
+    echo "run.sh: $prog is not an executable program" >&2
+    exit 2
+fi
+
+# The engine's targets are set for the largest sizes; the smaller ones show
+# how the time grows when the size doubles.
+if [ $# -gt 0 ]; then
+    cases=("$@")
+elif [ $quick = 1 ]; then
+    cases=(
+        chain:250:post-unreach chain:250:post-reach chain:250:pre-unreach
+        rec:150:post-unreach rec:150:post-reach rec:150:pre-unreach
+        rec:150:ltl-holds rec:150:ltl-fails
+        rand:375:post-unreach rand:375:post-reach rand:375:pre-unreach
+        rand-bool:375:post-unreach rand-bool:375:post-reach
+        counter-int:4:post-unreach counter-states:4:post-unreach
+    )
+else
+    cases=(
+        chain:1000:post-unreach chain:2000:post-unreach chain:4000:post-unreach
+        chain:4000:post-reach chain:4000:pre-unreach
+        rec:600:post-unreach rec:1200:post-unreach rec:2400:post-unreach
+        rec:2400:post-reach rec:2400:pre-unreach
+        rec:600:ltl-holds rec:1200:ltl-holds rec:2400:ltl-holds
+        rec:2400:ltl-fails
+        rand:1500:post-unreach rand:3000:post-unreach rand:6000:post-unreach
+        rand:6000:post-reach rand:6000:pre-unreach
+        rand-bool:1500:post-unreach rand-bool:3000:post-unreach
+        rand-bool:6000:post-unreach rand-bool:6000:post-reach
+        counter-int:2:post-unreach counter-int:4:post-unreach
+        counter-int:6:post-unreach counter-int:8:post-unreach
+        counter-states:2:post-unreach counter-states:4:post-unreach
+        counter-states:6:post-unreach counter-states:8:post-unreach
+    )
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/stacksat-bench.XXXXXX") || exit 2
+if [ $keep = 1 ]; then
+    echo "# scratch directory: $scratch"
+else
+    trap 'rm -rf "$scratch"' EXIT
+fi
+mkdir "$scratch/models"
+
+# Runs "$@" in the current directory, with its output in out and err, and
+# writes "wall-seconds peak-KiB" to time and the exit status to rc.
+measure() {
+    local cmd=("$@")
+    if command -v timeout > /dev/null; then
+        cmd=(timeout "$limit" "${cmd[@]}")
+    fi
+    if [ -x /usr/bin/time ]; then
+        /usr/bin/time -f '%e %M' -o time "${cmd[@]}" > out 2> err
+        echo $? > rc
+        # time adds a line of its own when the command fails
+        tail -n 1 time > time.last && mv time.last time
+    else
+        python3 - "${cmd[@]}" <<'EOF'
+import resource, subprocess, sys, time
+t = time.monotonic()
+with open("out", "w") as out, open("err", "w") as err:
+    rc = subprocess.call(sys.argv[1:], stdout=out, stderr=err)
+wall = time.monotonic() - t
+peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+open("time", "w").write("%.2f %d\n" % (wall, peak))
+open("rc", "w").write("%d\n" % (rc if rc >= 0 else 128 - rc))
+EOF
+    fi
+}
+
+# The verdict of a finished run, checked against the expected one.
+verdict() {
+    local expect=$1 rc got
+    rc=$(cat rc)
+    got=$(grep -E '^(YES|NO)\.' out | tail -n 1 | sed 's/\..*//')
+    if grep -q 'memory out' out; then
+        echo "memout"
+    elif [ "$rc" = 124 ] || grep -q 'time out' out; then
+        echo "timeout"
+    elif [ -n "$got" ]; then
+        local v=$got
+        [ "$got" != "$expect" ] && v="$got (WRONG, expected $expect)"
+        [ "$rc" != 0 ] && v="$v, exit $rc"
+        echo "$v"
+    else
+        echo "exit $rc: $(head -n 1 err | cut -c 1-60)"
+    fi
+}
+
+info() {
+    sed -n "s/^$2 //p" "$1" | head -n 1
+}
+
+# One line of the table: family size rules check seconds peak-MB verdict.
+row() {
+    printf '%-15s %6s %7s  %-12s %8s %8s  %s\n' "$@"
+}
+
+echo "# $prog"
+echo "# $(uname -srm), $(nproc 2> /dev/null || echo '?') cpus," \
+    "limit ${limit}s per run"
+row family size rules check seconds "peak MB" verdict/exit
+n=0
+for c in "${cases[@]}"; do
+    IFS=: read -r family size check <<< "$c"
+    model=$scratch/models/$family-$size.pds
+    facts=$scratch/models/$family-$size.info
+    if [ ! -f "$model" ]; then
+        if ! python3 "$here/gen.py" "$family" "$size" -o "$model" \
+                > "$facts" 2> "$facts.err"; then
+            row "$family" "$size" - "$check" - - \
+                "generator failed: $(tail -n 1 "$facts.err" | cut -c 1-60)"
+            rm -f "$model"
+            continue
+        fi
+    fi
+    rules=$(info "$facts" rules)
+    case $check in
+        post-unreach|post-reach|pre-unreach|pre-reach|ltl-holds|ltl-fails) ;;
+        *) row "$family" "$size" "$rules" "$check" - - "unknown check"
+           continue ;;
+    esac
+    case $check in
+        post-unreach|pre-unreach)
+            target=$(info "$facts" unreach); expect=NO ;;
+        post-reach|pre-reach)
+            target=$(info "$facts" reach); expect=YES ;;
+    esac
+    case $check in
+        post-*) args=(-r "$model" "$target") ;;
+        pre-*) args=(-pB -r "$model" "$target") ;;
+        ltl-holds|ltl-fails)
+            formula=$(info "$facts" "$check")
+            if [ -z "$formula" ]; then
+                row "$family" "$size" "$rules" "$check" - - \
+                    "no formula for this family"
+                continue
+            fi
+            args=("$model" "$formula")
+            if [ "$check" = ltl-holds ]; then expect=YES; else expect=NO; fi ;;
+    esac
+    # Each run gets its own directory: the program writes its run log and
+    # working files into the current one.
+    n=$((n + 1))
+    dir=$scratch/run-$n
+    mkdir "$dir"
+    (cd "$dir" && printf '%s\n' "$prog -s0 ${args[*]}" > cmdline &&
+        measure "$prog" -s0 "${args[@]}")
+    read -r secs kib < "$dir/time"
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "$family" "$size" "$rules" "$check" "$secs" "$mb" \
+        "$(cd "$dir" && verdict "$expect")"
+done
