@@ -7,13 +7,26 @@
 
 struct block_t;
 
+// Positions. With G = global_vars, L = local_vars and k local copies (4 under
+// post*, else 3), the N = 3G + kL + 1 positions of `bddvars` hold, in this
+// order: the globals p, q, pp (G each), the locals y, y', y'' and, under post*,
+// y''' (L each), and the flag b. A variable's bits sit at its block index plus
+// the copy's start, most significant bit first. BDD index i (the manager's
+// variable i) is the position mc_shuffle[i].
+
 // ---- the main manager and its fixed objects (built by init_cudd) -----------
 
 inline constinit DdManager* mc_mgr = nullptr;  ///< null until a model is laid out
 inline constinit DdNode fullset = DD_NONE;     ///< the constant true of mc_mgr
 inline constinit DdNode emptyset = DD_NONE;    ///< the constant false of mc_mgr
 
-/// The N = 3G + kL + 1 BDD variables, by position; the copies are sub-arrays.
+/// N, the number of positions (and of mc_mgr's variables); 0 when no layout.
+inline constinit int bdd_layout_nvars = 0;
+/// k, the number of local copies of the layout: 4 under post*, else 3.
+inline constinit int bdd_layout_locals = 0;
+
+/// The N BDD variables, by position; the copies are sub-arrays. Counted memory
+/// owned by the layout.
 inline constinit DdNode* bddvars = nullptr;
 inline constinit DdNode* pvars = nullptr;     ///< globals, first copy (p)
 inline constinit DdNode* qvars = nullptr;     ///< globals, second copy (q)
@@ -24,52 +37,84 @@ inline constinit DdNode* yppvars = nullptr;   ///< locals, third copy (y'')
 inline constinit DdNode* ypppvars = nullptr;  ///< locals, fourth copy (y'''; = y'' under pre*)
 inline constinit DdNode* bvars = nullptr;     ///< the flag b
 
-/// BDD index -> position, and position -> BDD index.
+/// BDD index -> position, and position -> BDD index (N entries each).
+/// mc_shuffle is allocated and filled by mc_reorderproc with
+/// common_malloc(bdd_layout_nvars * sizeof(int)); the layout owns both arrays.
 inline constinit int* mc_shuffle = nullptr;
 inline constinit int* mc_rev_shuffle = nullptr;
 
 /// Scratch valuation of the printer: one byte per position (0, 1, 255 free).
 inline constinit unsigned char* bddval = nullptr;
 
-/// The fixed renamings (see the table of moves where they are built), each
-/// prepared once so that applying it is one package call.
+/// The fixed renamings, prepared once so that applying one (dd_permute) is a
+/// single package call. Each is the identity but for these moves, copy a -> b
+/// renaming every bit of a to the same bit of b, all at once:
+///   1: pp->p, y'->y         2: q->p, y''->y          3: p->q, y->y''
+///   4: pp->q                5: pp->p, p->q, y'->y    6: p->pp, y->y'
+///   7: q->pp                8: p->pp, y->y''         9: pp->p, y''->y
+///  10: y''->y'             11: p->pp, q->p, y'''->y 12: p<->pp, y<->y'
+///  13: p->q, y->y'''       14: y'->y''
+/// Owned by mc_mgr (freed when it is quit).
 inline constinit DdPerm mc_perm1 = nullptr, mc_perm2 = nullptr, mc_perm3 = nullptr,
                        mc_perm4 = nullptr, mc_perm5 = nullptr, mc_perm6 = nullptr,
                        mc_perm7 = nullptr, mc_perm8 = nullptr, mc_perm9 = nullptr,
                        mc_perm10 = nullptr, mc_perm11 = nullptr, mc_perm12 = nullptr,
                        mc_perm13 = nullptr, mc_perm14 = nullptr;
 
-/// Cubes for existential abstraction (7 to 10 exist under post* only).
+/// Cubes for existential abstraction, referenced by the layout:
+///   1: p, y, b    2: q, y''    3: pp, y'    4: q, y    5: p, q    6: y''
+/// and under post* only (DD_NONE under pre*):
+///   7: q, y', y'''    8: q, y'''    9: pp    10: p
 inline constinit DdNode mc_cube1 = DD_NONE, mc_cube2 = DD_NONE, mc_cube3 = DD_NONE,
                         mc_cube4 = DD_NONE, mc_cube5 = DD_NONE, mc_cube6 = DD_NONE,
                         mc_cube7 = DD_NONE, mc_cube8 = DD_NONE, mc_cube9 = DD_NONE,
                         mc_cube10 = DD_NONE;
 
-/// Equality relations: p = q and y = y''; under post* also pp = q and
-/// y' = y''', and y' = y''.
+/// Equality relations, referenced by the layout: mc_pyeqv is p = q and
+/// y = y''; under post* only (else DD_NONE) mc_qyeqv is pp = q and y' = y''',
+/// and mc_yyeqv is y' = y''.
 inline constinit DdNode mc_pyeqv = DD_NONE, mc_qyeqv = DD_NONE, mc_yyeqv = DD_NONE;
 
-/// One-variable blocks naming the flag "b" for the printer.
+/// One-variable blocks (a boolean "b" at index 0) naming the flag for the
+/// printer, in pushdown systems and in boolean programs. Counted memory owned
+/// by the layout.
 inline constinit block_t* bblock = nullptr;
 inline constinit block_t* bp_bblock = nullptr;
 
 // ---- interfaces ----------------------------------------------------------------
 
-/// Lays out the BDD variables once global_vars and local_vars are known and
-/// builds every fixed object above (a fresh mc_mgr).
+/// Lays out the BDD variables from global_vars, local_vars and mc_poststar:
+/// releases any earlier layout (bdd_layout_quit), calls mc_reorderproc (the
+/// default order when none is set), makes a fresh mc_mgr with N variables
+/// (dynamic reordering on under mc_autoreorder) and builds every fixed object
+/// above. Local positions are named after mc_maxblock, globals after the first
+/// block of mc_blocks.
 void init_cudd();
 
+/// Releases the layout: the fixed BDDs, mc_mgr (when it still exists) and the
+/// layout's arrays and blocks; every pointer above becomes null and every
+/// handle DD_NONE. Other BDDs of mc_mgr are the caller's to release first.
+/// Safe to call when mc_mgr was already quit (and nulled) elsewhere, and
+/// when there is no layout.
+void bdd_layout_quit();
+
 /// Name templates of the eight copies p, q, pp, y, y', y'', y''', b for
-/// print_bdd; "ERR" marks a copy that must not occur in such a set.
+/// print_bdd: "%s" stands for the variable's name (array index included);
+/// "ERR" marks a copy that must not occur in such a set.
 typedef const char* const print_templates[8];
 extern print_templates fatrans_set, rule_set, pre_set_all, pre_set_front, post_set_init,
     post_set_mid, post_set_front, post_trans_set;
 
-/// Prints the valuations of `bdd` on standard output; `local1` to `local4` are
-/// the stack symbols (or 0) whose local blocks give the local copies' meaning.
+/// Prints the valuations of `bdd` (a BDD of mc_mgr; the caller keeps its
+/// reference) on standard output, as cubes joined by " v " and wrapped at 77
+/// columns, then a newline; " false\n" for the empty set, " \n" for true.
+/// `local1` to `local4` are the stack symbols (or 0) whose local blocks give
+/// the meaning of the copies y, y', y'', y''' (y''' under post* only). Uses the
+/// shared text buffer.
 void print_bdd(DdNode bdd, print_templates dsc, int local1, int local2, int local3, int local4);
 
-/// The local-variable block of a stack symbol of a pushdown system, or none.
+/// The local-variable block of a stack symbol of a pushdown system (through
+/// mc_localtree), or null for 0 or a symbol without a block. Not owned.
 block_t* lookup_pds(int local);
 /// The same for a boolean program.
 block_t* lookup_bp(int local);
