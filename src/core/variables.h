@@ -27,7 +27,7 @@ struct block_t {
 /// Counted memory (common_malloc(sizeof(ident_t))).
 struct ident_t {
   Name varname;
-  signed char type;  ///< 0 for a boolean, else the width in bits
+  int type;  ///< 0 for a boolean, else the width in bits (below 32)
   int dim;           ///< number of array elements; 0 for a scalar
   int lo, hi;        ///< first and last array index
   int index;         ///< position of the first bit in the block
