@@ -11,6 +11,7 @@
 #include "core/mcheck.h"
 #include "core/netconv.h"
 #include "core/process.h"
+#include "core/prop.h"
 
 namespace {
 
@@ -65,18 +66,17 @@ FILE* ba_run_spin(const char* text) {
   return f;
 }
 
-/// Quoted atoms of the formula are properties over the model's variables.
-/// Their reader is not in the build yet; this is where it is fed: its list is
-/// emptied for every claim, and for a formula read by the LTL side every atom
-/// text that begins with a double quote is handed over, in ascending Name
-/// order (the order of ltl_nametree).
+/// Quoted atoms of the formula are properties over the model's variables:
+/// the property list is emptied for every claim, and for a formula read by
+/// the LTL side every atom text that begins with a double quote is parsed
+/// onto it, in ascending Name order (the order of ltl_nametree).
 void ba_register_properties(bool formula_atoms) {
-  // init_properties();
+  init_properties();
   if (!formula_atoms || !ltl_nametree) return;
   for (int i = 0; i < ltl_nametree->used; i++) {
     Name atom = ltl_nametree->data[i]->name;
     if (name_globals_array[atom][0] != '"') continue;
-    // add_property(atom);
+    add_property(atom);
   }
 }
 

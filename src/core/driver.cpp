@@ -13,6 +13,7 @@
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/netconv.h"
+#include "core/poststar.h"
 #include "core/process.h"
 #include "core/reorder.h"
 #include "core/variables.h"
@@ -296,12 +297,12 @@ void run_taint_analysis(const mc_arguments& args) {
 
 void dispatch(const mc_arguments& args) {
   if (mc_taint_android) run_taint_analysis(args);
-  else if (mc_reach) mode_missing("reachability checking (-r)");
+  else if (mc_reach) run_reachability(args.src, args.formfile);
   else if (mc_LTPL) mode_missing("LTPL checking (-l4, -l5, -l7)");
   else if (mc_logic_lang_CTL) mode_missing("CTL checking (-l1, -l6)");
   else if (mc_check_binary) mode_missing("binary-code CTPL checking (-l3)");
   else if (mc_check_emptiness) mode_missing("the emptiness check of alternating systems (-l2)");
-  else mode_missing("LTL checking");
+  else run_ltl(args.src, args.formfile);
 }
 
 void closing_statistics() {

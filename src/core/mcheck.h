@@ -12,8 +12,8 @@ struct CNodeStruct;
 /// model's variables are known.
 using mc_reorder_fn = void (*)();
 /// Cycle method: marks, on the cycle graph of one component, which valuations
-/// lie on an accepting cycle.
-using mc_cycle_fn = void (*)(CNodeStruct* snode);
+/// lie on an accepting cycle; returns 1 when some node has any.
+using mc_cycle_fn = char (*)(CNodeStruct* snode);
 /// Edge method: examines the component at *goalptr, advances *goalptr past it
 /// and returns a repeating head of it, or none.
 using mc_edge_fn = HeadStruct* (*)(HeadStruct** goalptr);

@@ -1,0 +1,460 @@
+// core/poststar.cpp: the post* saturation, the narrowing of the head graph to
+// the reachable valuations, the cycle search and the verdict.
+//
+// Copies of the variables in the labels (see core/bdd.h for the layout):
+//   active (c, g, s):  pp, y' the globals and the locals of the top frame g;
+//                      q, y''' the same at the moment the frame was entered.
+//   passive (m, g, s): y' the locals of g (the frame left below by a call);
+//                      p, y the globals and the callee's locals at the call;
+//                      q, y''' the globals and g's locals when g was entered.
+//   pop (c, 0, m):     pp the globals after the return; p, y the values at
+//                      the call into m.
+// A rule relates pp, y' (before) to p, y (after), y'' holding the locals of
+// the second pushed symbol.
+#include "core/poststar.h"
+
+#include <cstdio>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/bdd.h"
+#include "core/common.h"
+#include "core/cycle.h"
+#include "core/fatrans.h"
+#include "core/heads.h"
+#include "core/mcheck.h"
+#include "core/name.h"
+#include "core/pds.h"
+
+namespace {
+
+const char* post_text(Name n) { return name_globals_array[n]; }
+
+// The joins of the saturation look up long runs of transitions that lie far
+// apart in memory; the runs are collected first, so that each lookup can be
+// announced to the processor a few steps ahead.
+struct PostKey {
+  Name from_state, name, to_state;
+  int b;
+  FATransition source;  // the transition whose relation is joined
+};
+std::vector<PostKey> post_keys;
+
+// The bucket of p_trans where the chain of `k` begins; the hash is the
+// table's own (from^2 + 2 name^2 + 6 to^2, modulo 2^32).
+FATransition* post_bucket(const PostKey& k) {
+  const uint32_t f = static_cast<uint32_t>(k.from_state);
+  const uint32_t n = static_cast<uint32_t>(k.name);
+  const uint32_t t = static_cast<uint32_t>(k.to_state);
+  return &p_trans.data[(f * f + 2u * n * n + 6u * t * t) & static_cast<unsigned long>(p_trans.mask)];
+}
+
+// Calls join(key, transition) for each key of post_keys in order, the
+// transition found or made in p_trans. `join` must not use post_keys.
+template <class F>
+void post_each_target(F&& join) {
+  constexpr size_t ahead = 8;
+  const size_t n = post_keys.size();
+  for (size_t i = 0; i < n && i < ahead; i++) __builtin_prefetch(post_bucket(post_keys[i]));
+  for (size_t i = 0; i < n; i++) {
+    if (i + ahead < n) __builtin_prefetch(post_bucket(post_keys[i + ahead]));
+    if (i + ahead / 2 < n) {
+      if (FATransition first = *post_bucket(post_keys[i + ahead / 2])) __builtin_prefetch(first);
+    }
+    const PostKey& k = post_keys[i];
+    join(k, fatrans_table_get(&p_trans, k.from_state, k.name, k.to_state, k.b));
+  }
+}
+
+
+// Puts t in front of the list of the key (from, name, to) of p_index and
+// marks it indexed; the key record is made when missing.
+void post_index(FATransition t, Name from, Name name, Name to) {
+  FATransition key = fatrans_table_get(&p_index, from, name, to, 0);
+  t->list = key->list;
+  key->list = t;
+  t->f |= fatrans_indexed;
+}
+
+// The first transition indexed under the key (from, name, to), or null.
+FATransition post_indexed(Name from, Name name, Name to) {
+  FATransition key = fatrans_table_lookup_exact(&p_index, from, name, to, 0);
+  return key ? key->list : nullptr;
+}
+
+// x = exists cube . (f and g); true when x is empty (x is then released).
+bool post_empty_and_exist(DdNode f, DdNode g, DdNode cube, DdNode* x) {
+  *x = dd_and_exist(mc_mgr, f, g, cube);
+  if (*x != emptyset) return false;
+  dd_deref(mc_mgr, *x);
+  return true;
+}
+
+DdNode post_permute(DdNode f, DdPerm perm) {
+  DdNode r = dd_permute(mc_mgr, f, perm);
+  dd_deref(mc_mgr, f);
+  return r;
+}
+
+// add_bdd_trans, skipping the package calls when `x` (consumed) is plainly
+// contained in what t already processed: the joins mostly meet transitions
+// that are complete already.
+void post_add(FATransition t, DdNode x, PDSTransition origin, Name midstate) {
+  if (x == emptyset || x == t->rel || t->rel == fullset) {
+    dd_deref(mc_mgr, x);
+    return;
+  }
+  add_bdd_trans(&p_trans, t, x, origin, midstate);
+}
+
+// The start automaton: the top frame as an active transition into "__s__",
+// every deeper frame as a passive transition between the start-stack states.
+void post_start_automaton() {
+  NameStack top = mc_pds.start_stack;
+  DdNode both = dd_and(mc_mgr, mc_pds.start_bdd, top->bdd);
+  FATransition t = fatrans_table_get(&p_trans, mc_starthead->state, top->name, mc_sstate, 0);
+  add_bdd_trans(&p_trans, t, post_permute(both, mc_perm6), nullptr, 0);
+
+  Name previous = mc_sstate;
+  std::string state;
+  unsigned k = 2;
+  for (NameStack frame = top->next; frame; frame = frame->next, k++) {
+    state = "__s" + std::to_string(k) + "__";
+    const Name below = name_create(state.c_str());
+    FATransition passive = fatrans_table_get(&p_trans, previous, frame->name, below, 0);
+    add_post_rel(passive, dd_permute(mc_mgr, frame->bdd, mc_perm6), nullptr);
+    previous = below;
+  }
+}
+
+// Reachability mode: a new passive (m, tail, s) carrying x2 meets the pop
+// transitions already found into m, that is the callee's returns so far.
+void post_join_returns(DdNode x2, Name m, Name tail, Name s) {
+  if (mc_trace) {
+    for (FATransition e = post_indexed(0, 0, m); e; e = e->list) {
+      for (OriginList o = e->origin; o; o = o->next) {
+        DdNode z;
+        if (post_empty_and_exist(x2, o->bdd, mc_cube1, &z)) continue;
+        FATransition at = fatrans_table_get(&p_trans, e->from_state, tail, s, 0);
+        post_add(at, z, o->pt, m);
+      }
+    }
+    return;
+  }
+  post_keys.clear();
+  for (FATransition e = post_indexed(0, 0, m); e; e = e->list) {
+    post_keys.push_back(PostKey{e->from_state, tail, s, 0, e});
+  }
+  post_each_target([&](const PostKey& k, FATransition at) {
+    post_add(at, dd_and_exist(mc_mgr, x2, k.source->rel, mc_cube1), nullptr, 0);
+  });
+}
+
+// Push rules <c g> -> <c' g1 g2> leaving the head of t: the callee's entry,
+// and the passive transition that waits for its return.
+void post_push_edges(FATransition t, Head h, DdNode newpart) {
+  for (Rule r = h->fwd; r; r = r->fwdnext) {
+    if (!r->tail) continue;
+    const PDSTransition rule = r->origin;
+    const Name m = rule->midstate;
+    Head callee = r->headfwd;
+    if (mc_verbose >= 3) {
+      printf(" ==> (%s, %s %s)\n", post_text(callee->state), post_text(callee->name),
+             post_text(r->tail));
+    }
+    DdNode x;
+    if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) continue;
+    // The callee's entry values in p, y; the return frame's locals in y'.
+    DdNode x2 = post_permute(x, mc_perm10);
+
+    DdNode entry = post_permute(dd_exist(mc_mgr, x2, mc_cube7), mc_perm6);
+    DdNode label = dd_and(mc_mgr, entry, mc_qyeqv);
+    dd_deref(mc_mgr, entry);
+    FATransition ct = fatrans_table_get(&p_trans, callee->state, callee->name, m, 0);
+    ct->prio = rule->prio;
+    add_bdd_trans(&p_trans, ct, label, rule, 0);
+
+    FATransition passive = fatrans_table_get(&p_trans, m, r->tail, t->to_state, t->b | r->b);
+    if (mc_reach) {
+      add_post_rel(passive, dd_ref(x2), rule);
+      post_join_returns(x2, m, r->tail, t->to_state);
+      dd_deref(mc_mgr, x2);
+    } else {
+      add_post_rel(passive, x2, rule);
+    }
+  }
+}
+
+// Rewrite rules and summary edges leaving the head of t.
+void post_rewrite_edges(FATransition t, Head h, DdNode newpart) {
+  for (Rule r = h->fwd; r; r = r->fwdnext) {
+    if (r->tail) continue;
+    Head to = r->headfwd;
+    if (mc_verbose >= 3) printf(" ==> (%s, %s)\n", post_text(to->state), post_text(to->name));
+    // The summary edges of the reachability mode only shape the graph.
+    if (r->vars == emptyset) continue;
+    DdNode x;
+    if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) continue;
+    FATransition nt = fatrans_table_get(&p_trans, to->state, to->name, t->to_state, t->b | r->b);
+    nt->prio = r->origin->prio;
+    add_bdd_trans(&p_trans, nt, post_permute(x, mc_perm6), r->origin, r->midstate);
+  }
+}
+
+void post_print_added(Head from, Head to) {
+  if (mc_verbose < 3) return;
+  printf("adding rule <%s %s> -> <%s %s>\n", post_text(from->state), post_text(from->name),
+         post_text(to->state), post_text(to->name));
+}
+
+// An edge with the empty relation, which only gives the head graph its shape
+// for the cycle search: nothing can cross it during the saturation.
+struct PostShape {
+  Head to;
+  Head from;
+  int b;
+  PDSTransition pt;
+  Name midstate;
+};
+std::vector<PostShape> post_shapes;
+
+// Adds a shape edge from `from` to `to`, or, in the reachability mode, keeps
+// it for post_add_shapes: added at once, such edges would only lengthen the
+// edge lists that every later step at `from` walks. There every edge the
+// saturation adds is a shape edge, so kept in order they end up in the same
+// places of the lists, which only ever grow at the front. With the steps
+// printed (mc_verbose >= 3) they are added at once, so that each step lists
+// every edge it meets.
+void post_shape_edge(Head to, Head from, int b, PDSTransition pt, Name midstate) {
+  post_print_added(from, to);
+  if (!mc_reach || mc_verbose >= 3) {
+    head_add_rule(to, from, 0, b, 1, pt, midstate, emptyset);
+  } else {
+    post_shapes.push_back(PostShape{to, from, b, pt, midstate});
+  }
+}
+
+void post_add_shapes() {
+  for (const PostShape& e : post_shapes) {
+    head_add_rule(e.to, e.from, 0, e.b, 1, e.pt, e.midstate, emptyset);
+  }
+  post_shapes.clear();
+  post_shapes.shrink_to_fit();
+}
+
+// A return into a start-stack state s uncovers the start frames below, which
+// no rule pushed: without an edge to them the cycle search, which starts at
+// the start head, would never see the heads reached there. The edges go from
+// the popping head to (c'', g) for each frame g waiting at s; their relation
+// is empty, since the stack shrinks along them and no cycle can use them.
+void post_start_frame_edges(FATransition t, PDSTransition pt, Name s) {
+  Head from = nullptr;
+  for (FATransition t1 = post_indexed(s, 0, 0); t1; t1 = t1->list) {
+    if (!from) from = head_table_get(&mc_heads, t->from_state, t->name);
+    Head below = head_table_get(&mc_heads, pt->to_state, t1->name);
+    post_shape_edge(below, from, t->b | pt->b | t1->b, pt, s);
+  }
+}
+
+// The summary edges of a return into the midstate s: for every push rule
+// <h0> -> <c' g1 g2> whose callee head (c', g1) leads into s, an edge from h0
+// to (c'', g2) whose relation (LTL mode) is the push composed with the
+// callee's summary `returned` (pp after the return, p, y at the call).
+void post_summary_edges(FATransition t, PDSTransition pt, Name s, DdNode returned) {
+  Head callee = get_head_from_state(s);
+  if (!callee) {
+    post_start_frame_edges(t, pt, s);
+    return;
+  }
+  DdNode f = mc_reach ? DD_NONE : dd_permute(mc_mgr, returned, mc_perm4);
+  for (Rule r = callee->rules; r; r = r->next) {
+    if (!r->tail) continue;
+    Head back = head_table_get(&mc_heads, pt->to_state, r->tail);
+    Head h0 = r->head;
+    if (mc_reach) {
+      post_shape_edge(back, h0, t->b | pt->b | r->b, pt, r->origin->midstate);
+      continue;
+    }
+    DdNode z = post_permute(dd_and_exist(mc_mgr, f, r->vars, mc_cube1), mc_perm2);
+    post_print_added(h0, back);
+    head_add_rule(back, h0, 0, t->b | pt->b | r->b, 1, pt, r->origin->midstate, z);
+    dd_deref(mc_mgr, z);
+  }
+  dd_deref(mc_mgr, f);
+}
+
+// Pop rules <c g> -> <c'' e> of the head of t: the return into the state
+// below, joined with the passive transitions already waiting there.
+void post_pop_rules(FATransition t, Head ph, DdNode newpart) {
+  const Name s = t->to_state;
+  for (PDSTransition pt = ph->post; pt; pt = pt->post) {
+    if (mc_verbose >= 3) pds_print_trans(pt);
+    DdNode x;
+    if (post_empty_and_exist(newpart, pt->vars, mc_cube3, &x)) continue;
+    // The globals after the return in pp, the values at the call in p, y.
+    DdNode n = post_permute(x, mc_perm11);
+    FATransition e = fatrans_table_get(&p_index, pt->to_state, 0, s, pt->b | t->b);
+    DdNode fresh = dd_ite(mc_mgr, e->rel, emptyset, n);
+    if (fresh == emptyset) {
+      dd_deref(mc_mgr, fresh);
+      dd_deref(mc_mgr, n);
+      continue;
+    }
+    add_post_rel(e, n, pt);
+
+    // The passives waiting at s: each gives (c'', its symbol, its target).
+    post_keys.clear();
+    const int b = pt->b | t->b;
+    for (FATransition t1 = post_indexed(s, 0, 0); t1; t1 = t1->list) {
+      post_keys.push_back(PostKey{pt->to_state, t1->name, t1->to_state, b | t1->b, t1});
+    }
+    post_each_target([&](const PostKey& k, FATransition at) {
+      post_add(at, dd_and_exist(mc_mgr, fresh, k.source->rel, mc_cube1), pt, s);
+    });
+    post_summary_edges(t, pt, s, fresh);
+    dd_deref(mc_mgr, fresh);
+  }
+}
+
+// The saturation loop; returns the number of transitions taken.
+int post_saturate() {
+  int steps = 0;
+  while (FATransition t = fatrans_worklist_take(&p_trans)) {
+    if (!(t->f & fatrans_indexed)) post_index(t, t->from_state, t->name, 0);
+    DdNode newpart = fatrans_take_pending(t);
+    if (mc_verbose >= 3) {
+      printf("<< %s %s (%d)>>\n", post_text(t->from_state), post_text(t->name),
+             mc_trace && t->origin ? t->origin->n : 0);
+    }
+    if (!(demand_finished && !t->b)) {
+      // A head without rules has no edges and no pop rules.
+      if (Head h = head_find(&mc_heads, t->from_state, t->name)) {
+        post_push_edges(t, h, newpart);
+        post_rewrite_edges(t, h, newpart);
+      }
+      if (Head ph = head_find(&p_heads, t->from_state, t->name)) post_pop_rules(t, ph, newpart);
+      if (mc_verbose >= 3) printf("===\n");
+    }
+    dd_deref(mc_mgr, newpart);
+    steps++;
+  }
+  return steps;
+}
+
+// Narrows the relations of the edges leaving every head of a kept component
+// to the valuations with which the head is reachable.
+void post_prune() {
+  common_resource_setmark(2);
+  for (Head h = dfs_found; h; h = h->stack) {
+    if (mc_verbose >= 2) printf("<%s %s>\n", post_text(h->state), post_text(h->name));
+    DdNode reachable = dd_ref(emptyset);
+    for (FATransition t1 = post_indexed(h->state, h->name, 0); t1; t1 = t1->list) {
+      DdNode part = dd_exist(mc_mgr, t1->rel, mc_cube8);
+      DdNode joined = dd_or(mc_mgr, reachable, part);
+      dd_deref(mc_mgr, part);
+      dd_deref(mc_mgr, reachable);
+      reachable = joined;
+    }
+    for (Rule r = h->fwd; r; r = r->fwdnext) {
+      DdNode narrowed = dd_and(mc_mgr, r->vars, reachable);
+      dd_deref(mc_mgr, r->vars);
+      r->vars = narrowed;
+    }
+    dd_deref(mc_mgr, reachable);
+  }
+  common_resource_displaymark(2, "pruning", nullptr);
+}
+
+// Replaces the peer verdict file by the digit; skipped when it does not open.
+void post_write_peer(int digit) {
+  FILE* f = fopen(mc_peer_verdict_file, "w");
+  if (!f) return;
+  fprintf(f, "%d", digit);
+  fclose(f);
+}
+
+void post_verdict(bool found) {
+  if (mc_bp && mc_reach && mc_trace >= 2) {
+    // A boolean-program trace goes to its writers: the label names the target.
+    const bool yes = found != (mc_inverse != 0);
+    printf("%s; Label %s %sreachable.\n", yes ? "YES" : "NO", post_text(bp_reach_target_label),
+           found ? "" : "un");
+    if (yes) post_write_peer(1);
+    return;
+  }
+  const bool yes = (found == (mc_reach != 0)) != (mc_inverse != 0);
+  post_write_peer(yes ? 1 : 0);
+  common_log("%s", yes ? "  Yes " : "  No ");
+  printf("%s", yes ? "YES.\n" : "NO.\n");
+}
+
+// The automaton listing and the witness runs are not built yet.
+[[noreturn]] void post_missing(const char* what) { common_error("%s is not available yet", what); }
+
+}  // namespace
+
+void add_post_rel(FATransition t, DdNode bdd, PDSTransition pt) {
+  const bool pop = t->name == 0;
+  if (mc_trace) {
+    DdNode d = dd_ite(mc_mgr, t->rel, emptyset, bdd);
+    OriginList same = nullptr;
+    if (d != emptyset && pop) {
+      for (OriginList o = t->origin; o && !same; o = o->next) {
+        if (o->pt == pt) same = o;
+      }
+    }
+    if (d == emptyset || same) {
+      if (same) {
+        DdNode joined = dd_or(mc_mgr, same->bdd, bdd);
+        dd_deref(mc_mgr, same->bdd);
+        same->bdd = joined;
+      }
+      dd_deref(mc_mgr, d);
+    } else {
+      t->origin = fatrans_origin_new(pt, d, mc_age, 0, t->origin);
+    }
+  }
+  DdNode joined = dd_or(mc_mgr, t->rel, bdd);
+  dd_deref(mc_mgr, t->rel);
+  dd_deref(mc_mgr, bdd);
+  t->rel = joined;
+  if (t->f & fatrans_indexed) return;
+  if (pop) {
+    post_index(t, 0, 0, t->to_state);
+  } else {
+    post_index(t, t->from_state, 0, 0);
+  }
+}
+
+void compute_poststar() {
+  common_resource_setmark(2);
+  mc_heads = head_table_empty();
+  p_heads = head_table_empty();
+  p_trans = fatrans_table_empty();
+  p_index = fatrans_table_empty();
+  p_trans.lastptr = &p_trans.stack;
+  pds_prepare_check(&mc_pds);
+
+  post_start_automaton();
+  demand_finished = 0;
+  const int steps = post_saturate();
+  post_add_shapes();
+  common_resource_displaymark(2, "post*", &mctime_post);
+  if (mc_verbose >= 1) printf("%d edges in the automaton\n", steps);
+
+  get_rid_of_the_bs(&p_trans);
+  dfs_search(mc_starthead);
+  post_prune();
+  Head goal = find_cycles();
+  post_verdict(goal != nullptr);
+
+  if (mc_reach >= 2) post_missing("the automaton listing (-r1 to -r3)");
+  if (goal && mc_trace && !mc_stop_after_post) post_missing("witness runs (-t)");
+
+  head_table_delete(&mc_heads);
+  head_table_delete(&p_heads);
+  fatrans_table_delete(&p_trans);
+  fatrans_table_delete(&p_index);
+  mc_starthead = nullptr;
+}

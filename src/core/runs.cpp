@@ -1,0 +1,52 @@
+// core/runs.cpp: the reachability and LTL runs: read the specification and the
+// model in the order the rule insertion needs, then saturate.
+#include <cstdio>
+
+#include "core/ba.h"
+#include "core/bdd.h"
+#include "core/common.h"
+#include "core/mcheck.h"
+#include "core/name.h"
+#include "core/pds.h"
+#include "core/pdsread.h"
+#include "core/prestar.h"
+#include "core/poststar.h"
+
+namespace {
+
+void runs_read_model(const char* src) {
+  if (mc_bp) common_error("boolean programs (-b) are not available yet");
+  parse_pds(src);
+}
+
+// The BDD order may be searched while the model is built; -aa keeps it fixed
+// from then on, so the saturation pays no reordering.
+void runs_fix_order() {
+  if (mc_autoreorder >= 2 && mc_mgr) dd_reorder_auto(mc_mgr, false);
+}
+
+void runs_saturate() {
+  if (mc_poststar) {
+    compute_poststar();
+  } else {
+    compute_prestar();
+  }
+}
+
+}  // namespace
+
+void run_reachability(const char* src, const char* formfile) {
+  mc_reach_target_label = name_create(formfile);
+  runs_read_model(src);
+  pds_add_reach_target(&mc_pds, formfile);
+  runs_fix_order();
+  runs_saturate();
+}
+
+void run_ltl(const char* src, const char* formfile) {
+  // Every rule is inserted as its product with the automaton, so it comes first.
+  build_ba(formfile);
+  runs_read_model(src);
+  runs_fix_order();
+  runs_saturate();
+}

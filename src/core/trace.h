@@ -1,0 +1,56 @@
+// core/trace.h: the listings of a saturated automaton (-r1 to -r3) and the
+// witness runs (-t): the run to a repeating head, or to a reachability
+// target, and the loop back, rebuilt after post* or after pre*.
+#pragma once
+
+#include "core/fatrans.h"
+#include "core/heads.h"
+#include "core/name.h"
+#include "dd/dd.h"
+
+// ---- listings ----------------------------------------------------------------
+
+/// Lists the post* automaton `table` (p_trans) on standard output: every
+/// transition whose relation is not false and whose source does not begin
+/// with "$", in bucket and chain order; from mc_reach 3 on with its label
+/// (mc_reach 3 the front part, 4 and above the whole relation). Ends with the
+/// count of the transitions listed. Reads the table only.
+void print_post_automaton(const FATransTable* table);
+
+/// The same for the pre* automaton (mc_trans).
+void print_pre_automaton(const FATransTable* table);
+
+// ---- runs ------------------------------------------------------------------------
+
+/// One stack position of one configuration of a run. Counted memory.
+struct PathElementStruct;
+typedef PathElementStruct* Path;
+struct PathElementStruct {
+  FATransition t;  ///< the transition reading the position; null after pre* when none exists
+  DdNode bdd;      ///< the valuation chosen for the position: one cube (referenced)
+  OriginList l;    ///< the origin of t the position was derived from, or null
+  Path next;       ///< the position below; shared between configurations
+  Path nextconf;   ///< on a top element: the next configuration of the run
+  Path prevconf;   ///< on a top element: the previous configuration
+  Name state;      ///< the control state above the position (t's from_state when t is set)
+  Name name;       ///< the stack symbol
+  Name to;         ///< the state below (t's to_state when t is set)
+};
+
+/// After post* with a goal head (its repeating valuations in `cycle->trans`):
+/// prints the run from the start configuration to a configuration topped by
+/// `cycle` and, outside the reachability mode, the loop back to it. Reads
+/// mc_heads, p_trans and p_index (which must still exist); changes only the
+/// heads' `rel` and `dfsnum` fields (and `cycle->trans`, whose reference it
+/// replaces).
+void get_post_trace(Head cycle);
+
+/// After pre*: prints the verdict (prestar_verdict), lists the automaton
+/// under mc_reach >= 2, and with mc_trace and an accepted start
+/// configuration prints the run forwards and, outside the reachability mode,
+/// the loop. Reads mc_heads, mc_trans and mc_index, which stay for the run.
+void get_pre_trace();
+
+/// Boolean-program runs (-tN, -tX) go to their writers; none are built yet,
+/// so this is fatal: "boolean programs are not supported yet".
+[[noreturn]] void trace_bp_hook();

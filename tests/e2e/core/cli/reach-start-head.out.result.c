@@ -1,0 +1,2 @@
+
+m.pds     p:a      Yes 

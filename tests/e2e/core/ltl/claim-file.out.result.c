@@ -1,0 +1,2 @@
+
+loop.pds     accept-all.ba      No 

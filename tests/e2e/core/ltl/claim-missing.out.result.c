@@ -1,0 +1,2 @@
+
+loop.pds     nosuch.ba    

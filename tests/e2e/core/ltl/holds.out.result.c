@@ -1,0 +1,2 @@
+
+toggle.pds     [] (p -> <> q)      Yes 

@@ -1,0 +1,1 @@
+-s0 calls.pds '[] (t -> X p)'

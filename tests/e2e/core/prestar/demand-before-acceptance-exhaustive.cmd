@@ -1,0 +1,1 @@
+-s0 -pBE -r demand.pds t:c

@@ -1,0 +1,1 @@
+-s0 -pB -r demand.pds t:c

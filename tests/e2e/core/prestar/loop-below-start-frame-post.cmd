@@ -1,0 +1,1 @@
+-s0 -pF -f below-start.pds accept-all.ba

@@ -1,0 +1,1 @@
+-s0 -pB -f below-start.pds accept-all.ba

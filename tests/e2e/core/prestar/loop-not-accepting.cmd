@@ -1,0 +1,1 @@
+-s0 -pB -f loop.pds none.ba

@@ -1,0 +1,1 @@
+-s0 -pB -r popped.pds q:c

@@ -1,0 +1,1 @@
+-s0 -pB -r push.pds q:b

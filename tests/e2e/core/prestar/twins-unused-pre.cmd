@@ -1,0 +1,1 @@
+-s0 -pB -f twins-x0.pds after-g.ba

@@ -1,0 +1,1 @@
+-s0 -pF -f twins-x1.pds after-g.ba

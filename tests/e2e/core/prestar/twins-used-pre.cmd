@@ -1,0 +1,1 @@
+-s0 -pB -f twins-x1.pds after-g.ba

@@ -1,0 +1,1 @@
+-s0 defined.pds '[]"A.N(0,1)b[N]"'

@@ -1,0 +1,1 @@
+-s0 -DN=1 flags.pds '[]"A.N(0,1)b[N]"'

@@ -1,0 +1,1 @@
+-s0 -DN=2 counter.pds '[]"x<=N"'

@@ -1,0 +1,1 @@
+-s0 counter.pds '[]<>"x=2"'

@@ -1,0 +1,1 @@
+-s0 local-exit.pds '[]"n=1"'

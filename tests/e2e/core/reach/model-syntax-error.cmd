@@ -1,0 +1,1 @@
+-s0 -r bad.pds q:b

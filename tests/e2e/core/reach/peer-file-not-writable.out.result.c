@@ -1,0 +1,2 @@
+
+frames.pds     r:c      Yes 

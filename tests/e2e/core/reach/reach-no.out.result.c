@@ -1,0 +1,2 @@
+
+calls.pds     q:odd      No 

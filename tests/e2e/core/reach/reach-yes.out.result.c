@@ -1,0 +1,2 @@
+
+calls.pds     q:done      Yes 

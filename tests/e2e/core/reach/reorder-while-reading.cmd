@@ -1,0 +1,1 @@
+-s0 -aa -r calls.pds q:done

@@ -1,0 +1,1 @@
+-s0 -r frames.pds r:b

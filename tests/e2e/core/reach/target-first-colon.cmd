@@ -1,0 +1,1 @@
+-s0 -r colon.pds p:a:b

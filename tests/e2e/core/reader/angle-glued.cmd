@@ -1,0 +1,1 @@
+-s0 -r angle-glued.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r boolean-in-term.pds p:a

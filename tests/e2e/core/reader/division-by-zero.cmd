@@ -1,0 +1,1 @@
+-s0 -r division-by-zero.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r double-prime-on-rewrite.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r empty-array.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r global-in-start-symbol-guard.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r integer-as-condition.pds p:a

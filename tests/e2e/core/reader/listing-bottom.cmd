@@ -1,0 +1,1 @@
+-s0 -r listing-bottom.pds q:sharp

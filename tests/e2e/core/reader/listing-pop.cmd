@@ -1,0 +1,1 @@
+-s0 -r listing-pop.pds q:b

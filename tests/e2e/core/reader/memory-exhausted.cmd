@@ -1,0 +1,1 @@
+-s0 -r deep.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r missing-subscript.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r negative-lower-bound.pds p:a

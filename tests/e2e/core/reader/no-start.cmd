@@ -1,0 +1,1 @@
+-s0 -r no-start.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r prime-in-start-guard.pds p:a

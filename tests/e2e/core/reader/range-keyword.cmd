@@ -1,0 +1,1 @@
+-s0 -r range-keyword.pds p:a

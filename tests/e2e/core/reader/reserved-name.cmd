@@ -1,0 +1,1 @@
+-s0 -r reserved-name.pds p:a

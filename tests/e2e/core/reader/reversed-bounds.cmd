@@ -1,0 +1,1 @@
+-s0 -r reversed-bounds.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r slashes-at-line-end.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r start-stack-order.pds q:b

@@ -1,0 +1,1 @@
+-s0 -r symbol-listed-twice.pds p:a

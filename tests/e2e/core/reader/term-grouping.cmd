@@ -1,0 +1,1 @@
+-s0 -r term-grouping.pds q:a

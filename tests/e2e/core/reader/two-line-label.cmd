@@ -1,0 +1,1 @@
+-s0 -r two-line-label.pds p:a

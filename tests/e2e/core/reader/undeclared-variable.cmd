@@ -1,0 +1,1 @@
+-s0 -r undeclared-variable.pds p:a

@@ -1,0 +1,1 @@
+-s0 -r unexpected-subscript.pds p:a

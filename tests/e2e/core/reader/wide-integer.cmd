@@ -1,0 +1,1 @@
+-s0 -r wide-integer.pds p:a

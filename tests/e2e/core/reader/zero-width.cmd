@@ -1,0 +1,1 @@
+-s0 -r zero-width.pds p:a
