@@ -13,8 +13,8 @@
 // the second pushed symbol.
 #include "core/poststar.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,6 +26,7 @@
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/pds.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ FATransition* post_bucket(const PostKey& k) {
   const uint32_t f = static_cast<uint32_t>(k.from_state);
   const uint32_t n = static_cast<uint32_t>(k.name);
   const uint32_t t = static_cast<uint32_t>(k.to_state);
-  return &p_trans.data[(f * f + 2u * n * n + 6u * t * t) & static_cast<unsigned long>(p_trans.mask)];
+  const uint32_t hash = f * f + 2u * n * n + 6u * t * t;
+  return &p_trans.data[hash & static_cast<unsigned long>(p_trans.mask)];
 }
 
 // Calls join(key, transition) for each key of post_keys in order, the
@@ -66,7 +68,6 @@ void post_each_target(F&& join) {
     join(k, fatrans_table_get(&p_trans, k.from_state, k.name, k.to_state, k.b));
   }
 }
-
 
 // Puts t in front of the list of the key (from, name, to) of p_index and
 // marks it indexed; the key record is made when missing.
@@ -389,9 +390,6 @@ void post_verdict(bool found) {
   printf("%s", yes ? "YES.\n" : "NO.\n");
 }
 
-// The automaton listing and the witness runs are not built yet.
-[[noreturn]] void post_missing(const char* what) { common_error("%s is not available yet", what); }
-
 }  // namespace
 
 void add_post_rel(FATransition t, DdNode bdd, PDSTransition pt) {
@@ -449,8 +447,8 @@ void compute_poststar() {
   Head goal = find_cycles();
   post_verdict(goal != nullptr);
 
-  if (mc_reach >= 2) post_missing("the automaton listing (-r1 to -r3)");
-  if (goal && mc_trace && !mc_stop_after_post) post_missing("witness runs (-t)");
+  if (mc_reach >= 2) print_post_automaton(&p_trans);
+  if (goal && mc_trace && !mc_stop_after_post) get_post_trace(goal);
 
   head_table_delete(&mc_heads);
   head_table_delete(&p_heads);

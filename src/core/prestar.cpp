@@ -15,6 +15,7 @@
 #include "core/name.h"
 #include "core/pds.h"
 #include "core/poststar.h"
+#include "core/trace.h"
 
 namespace {
 
@@ -413,7 +414,7 @@ void compute_prestar() {
 
   prestar_to_repeating();
   common_resource_displaymark(2, "pre*", &mctime_pre3);
-  prestar_verdict();
+  get_pre_trace();
 }
 
 void compute_prestar_reachability() {
@@ -436,7 +437,7 @@ void compute_prestar_reachability() {
 
   prestar_reach_saturate();
   common_resource_displaymark(2, "pre* second pass", &mctime_pre2);
-  prestar_verdict();
+  get_pre_trace();
 }
 
 bool prestar_accepts(Name state, DdNode bdd, NameStack stack) {

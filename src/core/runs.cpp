@@ -1,6 +1,6 @@
 // core/runs.cpp: the reachability and LTL runs: read the specification and the
 // model in the order the rule insertion needs, then saturate.
-#include <cstdio>
+#include "core/poststar.h"
 
 #include "core/ba.h"
 #include "core/bdd.h"
@@ -10,7 +10,6 @@
 #include "core/pds.h"
 #include "core/pdsread.h"
 #include "core/prestar.h"
-#include "core/poststar.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/bdd.h"
@@ -63,7 +64,8 @@ class TraceBdd {
   DdNode n_;
 };
 
-TraceBdd tb(DdNode n) { return TraceBdd::copy(n); }
+// A new reference to n, owned by the result.
+TraceBdd trace_ref(DdNode n) { return TraceBdd::copy(n); }
 
 // ---- configurations -----------------------------------------------------------------
 
@@ -86,8 +88,6 @@ Path trace_new(FATransition t, Name state, Name name, Name to, TraceBdd bdd, Ori
 Path trace_new_t(FATransition t, TraceBdd bdd, OriginList l, Path next) {
   return trace_new(t, t->from_state, t->name, t->to_state, std::move(bdd), l, next);
 }
-
-const PathElementStruct& trace_at(Path p) { return *p; }
 
 void trace_free_all() {
   for (Path p : trace_elements) {
@@ -127,30 +127,30 @@ void trace_print_if(const TraceBdd& v, print_templates dsc, int l1, int l2) {
 }
 
 void output_path_post(Path p) {
-  trace_print_state(trace_at(p).state);
-  trace_print_if(tb(p->bdd).exist(mc_cube7), post_trans_set, 0, 0);
+  trace_print_state(p->state);
+  trace_print_if(trace_ref(p->bdd).exist(mc_cube7), post_trans_set, 0, 0);
   printf(" <");
   for (Path e = p; e; e = e->next) {
     if (e != p) printf(" ");
-    const Name name = trace_at(e).name;
+    const Name name = e->name;
     printf("%s", trace_text(name));
-    TraceBdd locals = tb(e->bdd).exist(mc_cube1).exist(mc_cube8).exist(mc_cube9);
+    TraceBdd locals = trace_ref(e->bdd).exist(mc_cube1).exist(mc_cube8).exist(mc_cube9);
     trace_print_if(locals, post_trans_set, 0, name);
   }
   printf(">\n");
 }
 
 void output_path_pre(Path p) {
-  trace_print_state(trace_at(p).state);
+  trace_print_state(p->state);
   // A pushed top may still carry the second frame's copy: it is not shown.
-  TraceBdd top = tb(p->bdd).exist(mc_cube6);
+  TraceBdd top = trace_ref(p->bdd).exist(mc_cube6);
   trace_print_if(top.exist(mc_cube4), fatrans_set, 0, 0);
   printf(" <");
   for (Path e = p; e; e = e->next) {
     if (e != p) printf(" ");
-    const Name name = trace_at(e).name;
+    const Name name = e->name;
     printf("%s", trace_text(name));
-    TraceBdd locals = tb(e->bdd).exist(mc_cube6).exist(mc_cube5);
+    TraceBdd locals = trace_ref(e->bdd).exist(mc_cube6).exist(mc_cube5);
     trace_print_if(locals, fatrans_set, name, 0);
   }
   printf(">\n");
@@ -221,17 +221,17 @@ Path find_edge(Name state, Name symbol, const TraceBdd& bdd, int age, Path next)
 // shortest explanation of the stack below; sets cycle->trans to the
 // valuation with which the loop must close.
 Path find_conf(Head cycle) {
-  TraceBdd set = tb(cycle->trans).perm(mc_perm6);
+  TraceBdd set = trace_ref(cycle->trans).perm(mc_perm6);
   Path first = find_edge(cycle->state, cycle->name, set, -1, nullptr);
   std::vector<Path> chain{first};
-  while (!trace_is_start_state(trace_at(chain.back()).to)) {
+  while (!trace_is_start_state(chain.back()->to)) {
     Path last = chain.back();
-    TraceBdd below = tb(last->bdd).exist(mc_cube1).exist(mc_cube3).perm(mc_perm11);
-    chain.push_back(find_edge(trace_at(last).to, 0, below, last->l->n, nullptr));
+    TraceBdd below = trace_ref(last->bdd).exist(mc_cube1).exist(mc_cube3).perm(mc_perm11);
+    chain.push_back(find_edge(last->to, 0, below, last->l->n, nullptr));
   }
   for (size_t i = 0; i + 1 < chain.size(); i++) chain[i]->next = chain[i + 1];
   dd_deref(mc_mgr, cycle->trans);
-  cycle->trans = tb(first->bdd).exist(mc_cube8).perm(mc_perm1).release();
+  cycle->trans = trace_ref(first->bdd).exist(mc_cube8).perm(mc_perm1).release();
   return first;
 }
 
@@ -242,8 +242,8 @@ Path trace_step_back(Path p) {
     // A push: the top two positions came from it.
     Path second = p->next;
     PDSTransition pt2 = second->l->pt;
-    FATransition t = trace_post_trans(pt2->from_state, pt2->from_stack, trace_at(second).to);
-    TraceBdd b = (tb(second->bdd).perm(mc_perm14) & pt2->vars).exist(mc_cube1).exist(mc_cube6);
+    FATransition t = trace_post_trans(pt2->from_state, pt2->from_stack, second->to);
+    TraceBdd b = (trace_ref(second->bdd).perm(mc_perm14) & pt2->vars).exist(mc_cube1).exist(mc_cube6);
     for (OriginList o = t->origin; o; o = o->next) {
       if (o->n > second->l->n || !trace_meets(o->bdd, b.get())) continue;
       return trace_new_t(t, (b & o->bdd).one(4), o, second->next);
@@ -251,8 +251,8 @@ Path trace_step_back(Path p) {
     trace_lost("a push");
   }
   if (pt->to_stack1) {
-    FATransition t = trace_post_trans(pt->from_state, pt->from_stack, trace_at(p).to);
-    TraceBdd r = (tb(p->bdd).perm(mc_perm1) & pt->vars).exist(mc_cube1);
+    FATransition t = trace_post_trans(pt->from_state, pt->from_stack, p->to);
+    TraceBdd r = (trace_ref(p->bdd).perm(mc_perm1) & pt->vars).exist(mc_cube1);
     for (OriginList o = t->origin; o; o = o->next) {
       if (o->n >= p->l->n || !trace_meets(o->bdd, r.get())) continue;
       return trace_new_t(t, (r & o->bdd).one(4), o, p->next);
@@ -262,8 +262,8 @@ Path trace_step_back(Path p) {
   // A pop: the callee's frame on top of the frame it returned to.
   const Name m = p->l->midstate;
   FATransition upper = trace_post_trans(pt->from_state, pt->from_stack, m);
-  FATransition lower = trace_post_trans(m, trace_at(p).name, trace_at(p).to);
-  TraceBdd r = (tb(p->bdd).perm(mc_perm1) & pt->vars).exist(mc_cube10);
+  FATransition lower = trace_post_trans(m, p->name, p->to);
+  TraceBdd r = (trace_ref(p->bdd).perm(mc_perm1) & pt->vars).exist(mc_cube10);
   TraceBdd r_low = r.exist(mc_cube3).perm(mc_perm6);
   TraceBdd r_up = r.exist(mc_cube1).exist(mc_cube8);
   for (OriginList o2 = lower->origin; o2; o2 = o2->next) {
@@ -291,11 +291,11 @@ Path trace_step_back(Path p) {
 typedef Path (*trace_step_fn)(Path p, Rule r, DdNode sb);
 
 bool trace_findloop(Path* p, Head start, DdNode sb, int b, trace_step_fn stepfun) {
-  TraceBdd flag = b ? tb(bvars[0]) : TraceBdd::take(dd_not(mc_mgr, bvars[0]));
-  TraceBdd set = tb(sb) & flag;
+  TraceBdd flag = b ? trace_ref(bvars[0]) : TraceBdd::take(dd_not(mc_mgr, bvars[0]));
+  TraceBdd set = trace_ref(sb) & flag;
   set = TraceBdd::take(dd_ite(mc_mgr, start->rel, emptyset, set.get()));
   if (set.empty()) return false;
-  TraceBdd seen = tb(start->rel) | set;
+  TraceBdd seen = trace_ref(start->rel) | set;
   dd_deref(mc_mgr, start->rel);
   start->rel = seen.release();
   if (b && start->dfsnum == -1 && trace_meets(set.get(), start->trans)) return true;
@@ -323,11 +323,11 @@ void trace_loop_reset(Head mark, DdNode closing) {
 
 // Applies the model rule (or summary edge) r to the top of p within sb.
 Path trace_lstep_simple(Path p, Rule r, DdNode sb) {
-  TraceBdd set = (tb(p->bdd) & r->vars).exist(mc_cube3) & sb;
+  TraceBdd set = (trace_ref(p->bdd) & r->vars).exist(mc_cube3) & sb;
   Head to = r->headfwd;
   if (r->tail) {
     const Name m = r->origin->midstate;
-    FATransition lt = trace_post_trans(m, r->tail, trace_at(p).to);
+    FATransition lt = trace_post_trans(m, r->tail, p->to);
     TraceBdd low_v = set.perm(mc_perm10).one(5);
     TraceBdd up_v = low_v.exist(mc_cube7).perm(mc_perm6) & mc_qyeqv;
     FATransition ut = trace_post_trans(to->state, to->name, m);
@@ -336,7 +336,7 @@ Path trace_lstep_simple(Path p, Rule r, DdNode sb) {
     Path low = trace_new_t(lt, std::move(low_v), lo, p->next);
     return trace_new_t(ut, std::move(up_v), uo, low);
   }
-  FATransition t = trace_post_trans(to->state, to->name, trace_at(p).to);
+  FATransition t = trace_post_trans(to->state, to->name, p->to);
   TraceBdd v = set.perm(mc_perm6).one(4);
   OriginList o = trace_last_meeting(t, v.get());
   return trace_new_t(t, std::move(v), o, p->next);
@@ -349,15 +349,15 @@ Path trace_expand_call(Path kept, Path after, Rule r) {
   Head callee = get_head_from_state(m);
   if (!callee) trace_lost("a call");
   FATransition upper = trace_post_trans(pop->from_state, pop->from_stack, m);
-  TraceBdd returned = tb(after->bdd).exist(mc_cube9).perm(mc_perm14);
+  TraceBdd returned = trace_ref(after->bdd).exist(mc_cube9).perm(mc_perm14);
   TraceBdd popped =
-      (tb(after->bdd).exist(mc_cube7).perm(mc_perm1) & pop->vars).exist(mc_cube10);
-  TraceBdd inside = tb(upper->rel).perm(mc_perm11);
+      (trace_ref(after->bdd).exist(mc_cube7).perm(mc_perm1) & pop->vars).exist(mc_cube10);
+  TraceBdd inside = trace_ref(upper->rel).perm(mc_perm11);
   Rule push = nullptr;
   TraceBdd total;
   for (Rule q = callee->rules; q && !push; q = q->next) {
-    if (q->head != r->head || q->tail != trace_at(after).name) continue;
-    TraceBdd all = (tb(kept->bdd) & q->vars).exist(mc_cube3) & returned & inside & popped;
+    if (q->head != r->head || q->tail != after->name) continue;
+    TraceBdd all = (trace_ref(kept->bdd) & q->vars).exist(mc_cube3) & returned & inside & popped;
     if (all.empty()) continue;
     push = q;
     total = all;
@@ -367,7 +367,7 @@ Path trace_expand_call(Path kept, Path after, Rule r) {
   total = total & total.one(3);
   TraceBdd up_v = total.exist(mc_cube6).exist(mc_cube8).perm(mc_perm13).one(4);
   TraceBdd low_v = total.exist(mc_cube3).perm(mc_perm10).one(5);
-  FATransition lower = trace_post_trans(m, trace_at(after).name, trace_at(after).to);
+  FATransition lower = trace_post_trans(m, after->name, after->to);
   OriginList lo = trace_last_meeting(lower, low_v.get());
   OriginList uo = trace_last_meeting(upper, up_v.get());
   if (!lo || !uo) trace_lost("a call");
@@ -404,7 +404,7 @@ DdNode trace_pick(DdNode set, int group) { return find_one(set, group); }
 // The union, over the origins older than `limit`, of orig AND their
 // valuations.
 TraceBdd restrict_old(const TraceBdd& orig, OriginList origins, int limit) {
-  TraceBdd all = tb(emptyset);
+  TraceBdd all = trace_ref(emptyset);
   for (OriginList o = origins; o; o = o->next) {
     if (o->n < limit) all = all | (orig & o->bdd);
   }
@@ -429,9 +429,9 @@ Path trace_step_pre(Path p) {
   p->l = chosen;
   PDSTransition pt = chosen->pt;
   if (!pt) return nullptr;
-  const Name to = trace_at(p).to;
+  const Name to = p->to;
   if (!pt->to_stack1) return p->next;
-  TraceBdd effect = (tb(p->bdd).perm(mc_perm6) & pt->vars).exist(mc_cube3);
+  TraceBdd effect = (trace_ref(p->bdd).perm(mc_perm6) & pt->vars).exist(mc_cube3);
   if (!pt->to_stack2) {
     FATransition t = trace_pre_trans(pt->to_state, pt->to_stack1, to);
     if (!t) trace_lost("a pre* rewrite");
@@ -443,14 +443,14 @@ Path trace_step_pre(Path p) {
   if (!ut) trace_lost("a pre* push");
   if (m == mc_sstate) {
     TraceBdd v = restrict_old(effect, ut->origin, chosen->n).one(0);
-    Path low = trace_new(nullptr, mc_sstate, pt->to_stack2, mc_sstate, tb(fullset), nullptr,
+    Path low = trace_new(nullptr, mc_sstate, pt->to_stack2, mc_sstate, trace_ref(fullset), nullptr,
                          p->next);
     return trace_new_t(ut, std::move(v), nullptr, low);
   }
   FATransition lt = trace_pre_trans(m, pt->to_stack2, to);
   if (!lt) trace_lost("a pre* push");
-  TraceBdd up_rel = restrict_old(tb(fullset), ut->origin, chosen->n).perm(mc_perm7);
-  TraceBdd low_rel = restrict_old(tb(fullset), lt->origin, chosen->n).perm(mc_perm8);
+  TraceBdd up_rel = restrict_old(trace_ref(fullset), ut->origin, chosen->n).perm(mc_perm7);
+  TraceBdd low_rel = restrict_old(trace_ref(fullset), lt->origin, chosen->n).perm(mc_perm8);
   TraceBdd cube = (effect & up_rel & low_rel).one(3);
   if (cube.empty()) trace_lost("a pre* push");
   TraceBdd up_v = cube.exist(mc_cube2).perm(mc_perm4);
@@ -467,19 +467,19 @@ Path trace_lstep_pre(Path p, Rule r, DdNode sb) {
     PDSTransition push = r->origin;
     FATransition ut = trace_pre_trans(push->to_state, push->to_stack1, to->state);
     if (!ut) trace_lost("a pre* loop step");
-    TraceBdd effect = (tb(p->bdd).perm(mc_perm6) & push->vars).exist(mc_cube3);
-    TraceBdd cube = (effect & ut->rel & tb(sb).perm(mc_perm3)).one(2);
+    TraceBdd effect = (trace_ref(p->bdd).perm(mc_perm6) & push->vars).exist(mc_cube3);
+    TraceBdd cube = (effect & ut->rel & trace_ref(sb).perm(mc_perm3)).one(2);
     TraceBdd low_v = cube.exist(mc_cube1).perm(mc_perm2).one(0);
     TraceBdd up_v = cube.exist(mc_cube6);
     Path low = trace_new(trace_pre_trans(to->state, to->name, mc_sstate), to->state, to->name,
                          mc_sstate, std::move(low_v), nullptr, p->next);
     return trace_new_t(ut, std::move(up_v), nullptr, low);
   }
-  TraceBdd effect = (tb(p->bdd).perm(mc_perm6) & r->vars).exist(mc_cube3) & sb;
+  TraceBdd effect = (trace_ref(p->bdd).perm(mc_perm6) & r->vars).exist(mc_cube3) & sb;
   FATransition t = trace_pre_trans(to->state, to->name, mc_sstate);
   if (r->tail) {
     TraceBdd v = effect.one(2).exist(mc_cube6);
-    Path low = trace_new(nullptr, mc_sstate, r->tail, mc_sstate, tb(fullset), nullptr, p->next);
+    Path low = trace_new(nullptr, mc_sstate, r->tail, mc_sstate, trace_ref(fullset), nullptr, p->next);
     return trace_new(t, to->state, to->name, mc_sstate, std::move(v), nullptr, low);
   }
   return trace_new(t, to->state, to->name, mc_sstate, effect.one(0), nullptr, p->next);
@@ -489,7 +489,7 @@ Path trace_loop_pre(Path p, Rule r, DdNode sb) {
   trace_label_pre(r->origin);
   Path q = trace_lstep_pre(p, r, sb);
   output_path_pre(q);
-  while (trace_at(q).to != mc_sstate) {
+  while (q->to != mc_sstate) {
     Path next = trace_step_pre(q);
     if (!next) break;
     trace_label_pre(q->l->pt);
@@ -515,7 +515,7 @@ void get_post_trace(Head cycle) {
     p->prevconf = before;
     p = before;
   }
-  if (mc_bp && mc_trace >= 2) trace_bp_hook();
+  if (mc_bp && mc_reach && mc_trace >= 2) trace_bp_hook();
   printf("\n--- START ---\n");
   for (; p->nextconf; p = p->nextconf) {
     output_path_post(p);
@@ -524,7 +524,7 @@ void get_post_trace(Head cycle) {
   if (!mc_reach) {
     output_path_post(last);
     printf("\n--- LOOP ---\n");
-    TraceBdd closing = tb(cycle->trans);
+    TraceBdd closing = trace_ref(cycle->trans);
     trace_loop_reset(cycle, closing.get());
     trace_findloop(&p, cycle, closing.get(), 0, trace_loop_post);
   }
@@ -569,9 +569,9 @@ void get_pre_trace() {
   }
   if (!mc_reach) {
     printf("\n--- LOOP ---\n");
-    Head h = head_find(&mc_heads, trace_at(p).state, trace_at(p).name);
+    Head h = head_find(&mc_heads, p->state, p->name);
     if (!h) trace_lost("the head graph");
-    TraceBdd closing = tb(p->bdd);
+    TraceBdd closing = trace_ref(p->bdd);
     trace_loop_reset(h, closing.get());
     trace_findloop(&p, h, closing.get(), 0, trace_loop_pre);
   }

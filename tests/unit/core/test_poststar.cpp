@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -182,8 +181,7 @@ TEST_F(PostStarTest, GuardsFollowTheGlobals) {
     TearDown();
     SetUp();
     start("p", dd_not(pvars[0]), {"a"}, dd_ref(fullset));
-    rule("p", "a", "p", "b", nullptr,
-         flip ? dd_xor(mc_mgr, ppvars[0], pvars[0]) : keep_g());
+    rule("p", "a", "p", "b", nullptr, flip ? dd_xor(mc_mgr, ppvars[0], pvars[0]) : keep_g());
     rule("p", "b", "q", "c", nullptr, both(g_before(), g_after()));
     pds_add_reach_target(&mc_pds, "q:c");
     EXPECT_EQ(run(), flip ? "YES.\n" : "NO.\n");
@@ -231,8 +229,8 @@ TEST_F(PostStarTest, StepsPrintedWhenVerbose) {
   mc_verbose = 0;
   for (const char* line :
        {"<< p m (0)>>\n ==> (p, f r1)\n===\n", "<< p f (0)>>\n< p f > --> < p * * > [0]\n",
-        "adding rule <p m> -> <p r1>\n", "adding rule <p r1> -> <p r2>\n",
-        " ==> ($target, r2)\n", "<$target r2>\n", "YES.\n"}) {
+        "adding rule <p m> -> <p r1>\n", "adding rule <p r1> -> <p r2>\n", " ==> ($target, r2)\n",
+        "<$target r2>\n", "YES.\n"}) {
     EXPECT_NE(out.find(line), std::string::npos) << line;
   }
   // Taken once each: the start, f (both calls share its entry), r1, r2, q and
@@ -434,7 +432,6 @@ std::string poststar_case_name(const testing::TestParamInfo<VerdictCase>& info) 
   return info.param.name;
 }
 
-
 // Models with known answers: with and without variables, recursive and not,
 // reachable and unreachable targets, formulas that hold and that fail.
 constexpr const char* kChain = R"(
@@ -445,6 +442,11 @@ constexpr const char* kFrames = R"(
 ( p < a b c > )
 p < a > --> q < >
 q < b > --> r < >
+)";
+constexpr const char* kBelowStart = R"(
+( p < a b > )
+p < a > --> p < >
+p < b > --> p < b >
 )";
 constexpr const char* kRecursion = R"(
 ( p < m > )
@@ -584,6 +586,8 @@ const VerdictCase kVerdictCases[] = {
     {"loop_fails", kLoop, "", "<> q", "NO"},
     {"toggle_holds", kToggle, "", "[] (p -> <> q)", "YES"},
     {"toggle_fails", kToggle, "", "[] <> p", "NO"},
+    {"below_start_holds", kBelowStart, "", "<> b", "YES"},
+    {"below_start_fails", kBelowStart, "", "[] ! b", "NO"},
     {"recursion_holds", kRecursion, "", "[] (q -> <> p)", "YES"},
     {"recursion_fails", kRecursion, "", "[] <> q", "NO"},
     {"second_call_holds", kSecondCall, "", "<> q", "YES"},

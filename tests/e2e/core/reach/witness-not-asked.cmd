@@ -1,0 +1,1 @@
+-s0 -tS -r calls.pds q:done

@@ -1,0 +1,1 @@
+-s0 -t -f below-start-frame.pds accept-all.ba

@@ -1,0 +1,1 @@
+-s0 -r1 small.pds q:c

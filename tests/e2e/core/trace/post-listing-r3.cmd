@@ -1,0 +1,1 @@
+-s0 -r3 small.pds q:c

@@ -1,0 +1,1 @@
+-s0 -r9 small.pds q:c

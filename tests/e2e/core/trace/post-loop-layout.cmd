@@ -1,0 +1,1 @@
+-s0 -t -f state-with-dot.pds accept-all.ba

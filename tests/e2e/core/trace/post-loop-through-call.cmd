@@ -1,0 +1,1 @@
+-s0 -t -f call.pds accept-all.ba

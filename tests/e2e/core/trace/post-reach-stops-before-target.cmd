@@ -1,0 +1,1 @@
+-s0 -t -r call.pds q:x

@@ -1,0 +1,1 @@
+-s0 -pB -r1 small.pds q:c

@@ -1,0 +1,1 @@
+-s0 -pB -r2 small.pds q:c

@@ -1,0 +1,1 @@
+-s0 -pB -t -f state-with-dot.pds accept-all.ba

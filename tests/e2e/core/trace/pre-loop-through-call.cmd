@@ -1,0 +1,1 @@
+-s0 -pB -t -f call.pds accept-all.ba

@@ -1,0 +1,1 @@
+-s0 -pB -t -r call.pds q:x

@@ -1,0 +1,1 @@
+-s0 -pB -f state-with-dot.pds accept-all.ba
