@@ -367,30 +367,29 @@ void post_prune() {
   common_resource_displaymark(2, "pruning", nullptr);
 }
 
-// Replaces the peer verdict file by the digit; skipped when it does not open.
-void post_write_peer(int digit) {
-  FILE* f = fopen(mc_peer_verdict_file, "w");
-  if (!f) return;
-  fprintf(f, "%d", digit);
-  fclose(f);
-}
-
 void post_verdict(bool found) {
   if (mc_bp && mc_reach && mc_trace >= 2) {
     // A boolean-program trace goes to its writers: the label names the target.
     const bool yes = found != (mc_inverse != 0);
     printf("%s; Label %s %sreachable.\n", yes ? "YES" : "NO", post_text(bp_reach_target_label),
            found ? "" : "un");
-    if (yes) post_write_peer(1);
+    if (yes) mc_write_peer_verdict(1);
     return;
   }
   const bool yes = (found == (mc_reach != 0)) != (mc_inverse != 0);
-  post_write_peer(yes ? 1 : 0);
+  mc_write_peer_verdict(yes ? 1 : 0);
   common_log("%s", yes ? "  Yes " : "  No ");
   printf("%s", yes ? "YES.\n" : "NO.\n");
 }
 
 }  // namespace
+
+void mc_write_peer_verdict(int digit) {
+  FILE* f = fopen(mc_peer_verdict_file, "w");
+  if (!f) return;  // a peer file that does not open is skipped
+  fprintf(f, "%d", digit);
+  fclose(f);
+}
 
 void add_post_rel(FATransition t, DdNode bdd, PDSTransition pt) {
   const bool pop = t->name == 0;

@@ -12,6 +12,8 @@ inline constinit Name mc_reach_target_label = 0;
 
 /// The peer verdict file, replaced by every post* verdict.
 inline constexpr const char* mc_peer_verdict_file = "com-with-kelvo.txt";
+/// Replaces the peer verdict file by the one digit; skipped when it does not open.
+void mc_write_peer_verdict(int digit);
 
 // ---- post* -------------------------------------------------------------------
 

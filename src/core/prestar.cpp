@@ -375,13 +375,6 @@ bool prestar_findstack_from(Name state, DdNode bdd, NameStack frame, size_t dept
   return false;
 }
 
-void prestar_write_peer_verdict() {
-  FILE* peer = fopen(mc_peer_verdict_file, "w");
-  if (!peer) return;
-  fprintf(peer, "%d", 1);
-  fclose(peer);
-}
-
 }  // namespace
 
 // ---- interfaces ----------------------------------------------------------------
@@ -500,7 +493,7 @@ bool prestar_verdict() {
       mc_starthead && prestar_accepts(mc_starthead->state, mc_pds.start_bdd, mc_pds.start_stack);
   bool yes = mc_reach ? accepted : !accepted;
   if (mc_inverse) yes = !yes;
-  if (yes) prestar_write_peer_verdict();
+  if (yes) mc_write_peer_verdict(1);
   printf("%s..........\n", yes ? "YES" : "NO");
   return accepted;
 }
