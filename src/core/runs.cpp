@@ -1,4 +1,4 @@
-// core/runs.cpp: the reachability and LTL runs: read the specification and the
+// core/runs.cpp: the reachability and LTL runs: read the target or formula and the
 // model in the order the rule insertion needs, then saturate.
 #include "core/poststar.h"
 
