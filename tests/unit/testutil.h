@@ -1,11 +1,13 @@
 // testutil.h: helpers shared by the unit tests.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -44,6 +46,61 @@ inline std::string read_file(const std::string& name) {
 
 inline void write_file(const std::string& name, const std::string& text) {
   std::ofstream(name, std::ios::binary) << text;
+}
+
+/// Saves an environment variable and restores it (or its absence) on leaving.
+class EnvGuard {
+ public:
+  explicit EnvGuard(const char* name) : name_(name) {
+    if (const char* v = getenv(name)) old_ = v;
+  }
+  ~EnvGuard() {
+    if (old_)
+      setenv(name_, old_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  EnvGuard(const EnvGuard&) = delete;
+  EnvGuard& operator=(const EnvGuard&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+/// Writes `content` to `path`, creating its missing directories, and gives it
+/// `mode`.
+inline void write_executable(const std::string& path, const std::string& content,
+                             mode_t mode = 0755) {
+  const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+  if (!dir.empty()) std::filesystem::create_directories(dir);
+  write_file(path, content);
+  chmod(path.c_str(), mode);
+}
+
+/// A shell script at `path` that runs `body`.
+inline void write_script(const std::string& path, const std::string& body, mode_t mode = 0755) {
+  write_executable(path, "#!/bin/sh\n" + body, mode);
+}
+
+/// A stand-in tool at `path`: it writes its arguments, one a line, to
+/// `args_file` and then runs `body`.
+inline void write_recording_script(const std::string& path, const std::string& args_file,
+                                   const std::string& body) {
+  write_script(path,
+               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > " + args_file + "\n" + body);
+}
+
+/// A spin stand-in "fake/spin" in the scratch directory `dir` (the working
+/// directory), running `body`, after writing its arguments to `args_file`
+/// when one is named; SPINDIR names its directory.
+inline void fake_spin(const ScratchDir& dir, const std::string& body,
+                      const char* args_file = nullptr) {
+  if (args_file)
+    write_recording_script("fake/spin", args_file, body);
+  else
+    write_script("fake/spin", body);
+  setenv("SPINDIR", (dir.path() + "/fake").c_str(), 1);
 }
 
 }  // namespace testutil

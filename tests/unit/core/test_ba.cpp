@@ -1,11 +1,9 @@
 // test_ba.cpp: the never-claim reader in both claim forms, the clean-up
 // passes, and the claim of an LTL formula from a fake and from the real SPIN.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/netconv.h"
+#include "model_fixture.h"
 #include "testutil.h"
 
 namespace {
@@ -64,45 +63,15 @@ std::string state_set(const BuechiAutomaton& ba) {
   return out;
 }
 
-/// Saves and restores an environment variable.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = getenv(name)) old_ = v;
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 class BaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
-    name_tree_delete(&ltl_nametree);
+    testutil::ClaimState::reset();
     name_global_empty();
-    ltl_prop_count = 0;
-    mc_ba = ba_empty();
     mc_use_ba = 1;
-    mc_inverse = 0;
-    nc_rundir = nullptr;
   }
-  void TearDown() override {
-    ba_delete(&mc_ba);
-    name_tree_delete(&ltl_nametree);
-    mc_use_ba = saved_use_ba_;
-    mc_inverse = saved_inverse_;
-    nc_rundir = saved_rundir_;
-  }
+  void TearDown() override { saved_.restore(); }
 
   /// Reads `claim` as a -f claim file and returns the automaton's rendering.
   std::string read_claim(const std::string& claim) {
@@ -114,14 +83,7 @@ class BaTest : public ::testing::Test {
 
   /// A fake spin in the directory "fake" named by SPINDIR: it writes its
   /// arguments, one a line, to "args.txt" and then runs `body`.
-  void fake_spin(const std::string& body) {
-    mkdir("fake", 0755);
-    testutil::write_file(
-        "fake/spin",
-        "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > args.txt\n" + body);
-    chmod("fake/spin", 0755);
-    setenv("SPINDIR", (dir_.path() + "/fake").c_str(), 1);
-  }
+  void fake_spin(const std::string& body) { testutil::fake_spin(dir_, body, "args.txt"); }
   /// A fake spin that prints `claim` and exits with `status`.
   void fake_spin_printing(const std::string& claim, int status = 0) {
     testutil::write_file("canned.ba", claim);
@@ -138,11 +100,9 @@ class BaTest : public ::testing::Test {
   }
 
   testutil::ScratchDir dir_;
-  EnvGuard spindir_{"SPINDIR"};
-  EnvGuard path_{"PATH"};
-  int saved_use_ba_ = mc_use_ba;
-  int saved_inverse_ = mc_inverse;
-  char* saved_rundir_ = nc_rundir;
+  testutil::EnvGuard spindir_{"SPINDIR"};
+  testutil::EnvGuard path_{"PATH"};
+  testutil::ClaimState saved_;
 };
 
 // ---- the notation ------------------------------------------------------------
@@ -430,11 +390,9 @@ TEST_F(BaTest, SpinFailures) {
   EXPECT_EQ(testutil::read_file("out.txt"), "\n********** X(propa)\n");
 
   // An executable that the system cannot start.
-  mkdir("fake", 0755);
-  testutil::write_file("fake/spin",
-                       "\x7f"
-                       "ELF not really");
-  chmod("fake/spin", 0755);
+  testutil::write_executable("fake/spin",
+                             "\x7f"
+                             "ELF not really");
   EXPECT_EXIT(build_ba("p"), testing::ExitedWithCode(1),
               "^error: spin could not translate the formula: Exec format error\n$");
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,16 +15,12 @@
 #include "core/reorder.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 
 namespace {
 
-/// A declared variable: type 0 boolean, else the width; dim 0 a scalar.
-struct VarDecl {
-  std::string name;
-  int type;
-  int dim = 0;
-  int lo = 0;
-};
+using testutil::VarDecl;
+
 /// A local section: its variables and its stack symbols.
 struct LocalDecl {
   std::vector<VarDecl> vars;
@@ -65,39 +60,16 @@ class LayoutTest : public testing::Test {
     global_vars = local_vars = 0;
   }
 
-  /// A block of these variables, laid out from bit 0; returns its bit count.
-  int block(const std::vector<VarDecl>& vars, block_t** out) {
-    block_t& b = blocks_.emplace_back();
-    b = block_t{};
-    ident_t** tail = &b.idents;
-    int index = 0;
-    for (const VarDecl& v : vars) {
-      ident_t& id = idents_.emplace_back();
-      id = ident_t{};
-      id.varname = name_create(v.name.c_str());
-      id.type = static_cast<decltype(id.type)>(v.type);
-      id.dim = v.dim;
-      id.lo = v.lo;
-      id.hi = v.lo + v.dim - 1;
-      id.index = index;
-      index += (v.type ? v.type : 1) * (v.dim ? v.dim : 1);
-      *tail = &id;
-      tail = &id.next;
-    }
-    *out = &b;
-    return index;
-  }
-
   /// Replaces the model by `globals` and the local sections (declared in this
   /// order) and lays it out under post* or pre*.
   void layout(const std::vector<VarDecl>& globals, const std::vector<LocalDecl>& locals = {},
               bool post = true) {
     clear_model();
-    global_vars = block(globals, &mc_blocks);
+    mc_blocks = store_.block(globals, &global_vars);
     int most = -1;
     for (const LocalDecl& l : locals) {
-      block_t* b;
-      int bits = block(l.vars, &b);
+      int bits;
+      block_t* b = store_.block(l.vars, &bits);
       b->next = mc_blocks->next;  // the last declared first, after the globals
       mc_blocks->next = b;
       for (const char* s : l.symbols)
@@ -202,8 +174,7 @@ class LayoutTest : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  std::deque<block_t> blocks_;
-  std::deque<ident_t> idents_;
+  testutil::BlockStore store_;
 };
 
 // ---- positions ---------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "core/name.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 
 namespace {
 
@@ -58,16 +59,7 @@ Pred on_x(const std::function<bool(int, int)>& f) {
   };
 }
 
-void cycle_test_identity_order() {
-  const int n = 3 * global_vars + (mc_poststar ? 4 : 3) * local_vars + 1;
-  mc_shuffle = static_cast<int*>(common_malloc(sizeof(int) * static_cast<size_t>(n)));
-  for (int i = 0; i < n; i++) mc_shuffle[i] = i;
-}
-
-// Model rules stand for themselves only by identity.
-struct FakeRule {
-  int id;
-};
+using testutil::FakeRule;
 
 struct EdgeSpec {
   int from, to;
@@ -235,11 +227,7 @@ class CycleTest : public testing::Test {
     glob.next = &loc;
     mc_blocks = &glob;
     mc_maxblock = &loc;
-    global_vars = 3;
-    local_vars = 1;
-    mc_poststar = post;
-    mc_reorderproc = cycle_test_identity_order;
-    init_cudd();
+    testutil::lay_out_bits(3, 1, post);
     mc_heads = head_table_empty();
     mc_trans = fatrans_table_empty();
     laid_out = true;
@@ -253,11 +241,10 @@ class CycleTest : public testing::Test {
     fatrans_table_delete(&mc_trans);
     dd_collect_garbage(mc_mgr);
     EXPECT_EQ(dd_live_nodes(mc_mgr), live_before) << "BDD references left";
-    bdd_layout_quit();
+    testutil::quit_layout();
     for (block_t& blk : blocks) name_set_delete(&blk.names);
     name_tree_delete(&mc_localtree);
     mc_blocks = mc_maxblock = nullptr;
-    global_vars = local_vars = 0;
     dfs_found = dfs_stack = nullptr;
     laid_out = false;
   }

@@ -17,6 +17,7 @@
 #include "core/name.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 
 namespace {
 
@@ -34,13 +35,9 @@ void expr_test_interleaved_order() {
   mc_shuffle[--i] = 3 * g + k * l;
 }
 
-/// Values of the enumerated variables by label ("x", "x'", "a[3]", "P.n''").
-struct Vals {
-  std::map<std::string, int> m;
-  int operator()(const std::string& label) const { return m.at(label); }
-};
-
-using Expected = std::function<bool(const Vals&)>;
+// Labels of the enumerated variables: "x", "x'", "a[3]", "P.n''".
+using testutil::Expected;
+using testutil::Vals;
 
 // The model of every test:
 //   global bool g; int x(3), y(3), z(4); int a[2,4](2); bool b[2,5]; int i(3);
@@ -53,23 +50,22 @@ class ExprTest : public testing::Test {
     name_global_empty();
     if (!common_strbuf) common_resource_init();
     constlist_before = constlist;
-    global = new_block(0);
-    add_var(global, "g", 0);
-    add_var(global, "x", 3);
-    add_var(global, "y", 3);
-    add_var(global, "z", 4);
-    add_var(global, "a", 2, 2, 4);
-    add_var(global, "b", 0, 2, 5);
-    add_var(global, "i", 3);
-    blk_p = new_block(name_create("p"));
-    add_var(blk_p, "l", 0);
-    add_var(blk_p, "n", 2);
-    blk_q = new_block(name_create("q"));
-    add_var(blk_q, "m", 2);
-    add_var(blk_q, "x", 2);
+    global = testutil::new_block(0);
+    testutil::add_var(global, "g", 0);
+    testutil::add_var(global, "x", 3);
+    testutil::add_var(global, "y", 3);
+    testutil::add_var(global, "z", 4);
+    testutil::add_var(global, "a", 2, 2, 4);
+    testutil::add_var(global, "b", 0, 2, 5);
+    testutil::add_var(global, "i", 3);
+    blk_p = testutil::new_block(name_create("p"));
+    testutil::add_var(blk_p, "l", 0);
+    testutil::add_var(blk_p, "n", 2);
+    blk_q = testutil::new_block(name_create("q"));
+    testutil::add_var(blk_q, "m", 2);
+    testutil::add_var(blk_q, "x", 2);
     global->next = blk_q;
     blk_q->next = blk_p;
-    mc_blocks = global;
     pa = name_create("pa");
     pb = name_create("pb");
     qa = name_create("qa");
@@ -80,12 +76,7 @@ class ExprTest : public testing::Test {
     name_tree_insert(&mc_localtree, name_tree_mknode(pa, 0, blk_p));
     name_tree_insert(&mc_localtree, name_tree_mknode(pb, 0, blk_p));
     name_tree_insert(&mc_localtree, name_tree_mknode(qa, 0, blk_q));
-    mc_maxblock = blk_q;
-    global_vars = bits_of(global);
-    local_vars = bits_of(blk_q);
-    mc_poststar = 1;
-    mc_reorderproc = expr_test_interleaved_order;
-    init_cudd();
+    testutil::lay_out_blocks(global, blk_q, expr_test_interleaved_order);
     // A rule from pa pushing qa on pb: x reads pp / y' of p, x' p / y of q,
     // x'' y'' of p.
     y1 = pa;
@@ -95,28 +86,10 @@ class ExprTest : public testing::Test {
 
   void TearDown() override {
     for (block_t* blk = mc_blocks; blk; blk = blk->next) expr_delete_props(&blk->props);
-    bdd_layout_quit();
-    mc_reorderproc = nullptr;
-    for (block_t* blk = mc_blocks; blk;) {
-      block_t* next = blk->next;
-      for (ident_t* id = blk->idents; id;) {
-        ident_t* n = id->next;
-        common_free(id, sizeof(ident_t));
-        id = n;
-      }
-      common_free(blk, sizeof(block_t));
-      blk = next;
-    }
-    mc_blocks = nullptr;
-    mc_maxblock = nullptr;
-    name_tree_delete(&mc_localtree);
-    global_vars = local_vars = 0;
+    testutil::quit_layout();
+    testutil::free_blocks();
     for (const_t* c : parser_quants) common_free(c, sizeof(const_t));
-    while (constlist != constlist_before) {
-      const_t* next = constlist->next;
-      common_free(constlist, sizeof(const_t));
-      constlist = next;
-    }
+    testutil::free_consts(constlist_before);
     mc_properties = nullptr;
     mc_atoms = nullptr;
     mc_bp = 0;
@@ -124,31 +97,6 @@ class ExprTest : public testing::Test {
 
   // ---- model ----
 
-  static block_t* new_block(Name procname) {
-    block_t* blk = static_cast<block_t*>(common_malloc(sizeof(block_t)));
-    *blk = block_t{procname, nullptr, nullptr, nullptr, nullptr};
-    return blk;
-  }
-  static int bits_of(const block_t* blk) {
-    int bits = 0;
-    for (const ident_t* id = blk->idents; id; id = id->next)
-      bits = id->index + (id->type ? id->type : 1) * (id->dim ? id->dim : 1);
-    return bits;
-  }
-  /// Appends a variable; lo > hi declares a scalar.
-  static void add_var(block_t* blk, const char* name, int type, int lo = 0, int hi = -1) {
-    ident_t* id = static_cast<ident_t*>(common_malloc(sizeof(ident_t)));
-    id->varname = name_create(name);
-    id->type = static_cast<signed char>(type);
-    id->dim = hi >= lo ? hi - lo + 1 : 0;
-    id->lo = hi >= lo ? lo : 0;
-    id->hi = hi >= lo ? hi : 0;
-    id->index = bits_of(blk);
-    id->next = nullptr;
-    ident_t** end = &blk->idents;
-    while (*end) end = &(*end)->next;
-    *end = id;
-  }
   static ident_t* var(const block_t* blk, const char* name) {
     for (ident_t* id = blk->idents; id; id = id->next)
       if (id->varname == name_create(name)) return id;
@@ -157,17 +105,9 @@ class ExprTest : public testing::Test {
 
   // ---- brute force ----
 
-  struct Slot {
-    std::string label;
-    const ident_t* id;
-    DdNode* context;
-    int first;  // position of the most significant bit
-    int width;
-  };
-
   /// "[P.|Q.]name[[k]][' | '']": a global reads pp unprimed and p primed; a
   /// local y' unprimed, y primed and y'' double primed.
-  Slot slot(const std::string& label) const {
+  std::vector<DdNode> slot(const std::string& label) const {
     std::string rest = label;
     const block_t* blk = global;
     if (rest.rfind("P.", 0) == 0) blk = blk_p, rest = rest.substr(2);
@@ -188,47 +128,15 @@ class ExprTest : public testing::Test {
                                                  : yppvars);
     int width = id->type ? id->type : 1;
     int first = id->index + (element == INT_MIN ? 0 : (element - id->lo) * width);
-    return Slot{label, id, ctx, first, width};
+    return std::vector<DdNode>(ctx + first, ctx + first + width);
   }
 
-  static bool eval(DdNode f, const std::vector<char>& bits) {
-    while (!dd_is_const(f))
-      f = bits[static_cast<size_t>(dd_index(mc_mgr, f))] ? dd_then(f) : dd_else(f);
-    return dd_is_one(f);
-  }
-
-  /// Compares `f` with `expected` under every assignment of the labelled
-  /// variables, with every other bit 0 and again with every other bit 1 (so
-  /// `f` must not read anything else).
+  /// testutil::check_bdd over the variables that `labels` name.
   void check(DdNode f, const std::vector<std::string>& labels, const Expected& expected,
              const std::string& text) const {
-    std::vector<Slot> slots;
-    for (const std::string& l : labels) slots.push_back(slot(l));
-    const size_t n = static_cast<size_t>(dd_num_vars(mc_mgr));
-    std::vector<int> values(slots.size(), 0);
-    for (;;) {
-      Vals v;
-      for (size_t s = 0; s < slots.size(); ++s) v.m[slots[s].label] = values[s];
-      for (char rest : {0, 1}) {
-        std::vector<char> bits(n, rest);
-        for (size_t s = 0; s < slots.size(); ++s)
-          for (int j = 0; j < slots[s].width; ++j)
-            bits[static_cast<size_t>(dd_index(mc_mgr, slots[s].context[slots[s].first + j]))] =
-                static_cast<char>((values[s] >> (slots[s].width - 1 - j)) & 1);
-        if (eval(f, bits) != expected(v)) {
-          std::string at;
-          for (auto& [k, val] : v.m) at += " " + k + "=" + std::to_string(val);
-          ADD_FAILURE() << text << ": wrong at" << at << " (other bits " << int(rest) << ")";
-          return;
-        }
-      }
-      size_t s = 0;
-      for (; s < slots.size(); ++s) {
-        if (++values[s] < (1 << slots[s].width)) break;
-        values[s] = 0;
-      }
-      if (s == slots.size()) return;
-    }
+    std::vector<std::vector<DdNode>> vars;
+    for (const std::string& l : labels) vars.push_back(slot(l));
+    testutil::check_bdd(f, labels, vars, expected, text);
   }
 
   // ---- guards as the model reader builds them ----
@@ -298,11 +206,7 @@ class ExprTest : public testing::Test {
     const_t* q = parser_quant("k");
     return etree_create(token, q, body(q), op(E_PARAM, lower, upper));
   }
-  static void define(const char* name, int value) {
-    const_t* c = static_cast<const_t*>(common_malloc(sizeof(const_t)));
-    *c = const_t{name_create(name), value, 0, 0, constlist};
-    constlist = c;
-  }
+  static void define(const char* name, int value) { testutil::define_const(name, value); }
 
   /// Puts the one property `tree` on mc_properties (the caller releases both).
   static prop_t make_prop(const char* text, FormulaTree tree) {

@@ -13,19 +13,12 @@
 #include "core/name.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 
 namespace {
 
-void fatrans_test_identity_order() {
-  const int n = 3 * global_vars + (mc_poststar ? 4 : 3) * local_vars + 1;
-  mc_shuffle = static_cast<int*>(common_malloc(sizeof(int) * static_cast<size_t>(n)));
-  for (int i = 0; i < n; i++) mc_shuffle[i] = i;
-}
-
-struct FakeRule {
-  int id;
-};
-PDSTransition as_rule(FakeRule& r) { return reinterpret_cast<PDSTransition>(&r); }
+using testutil::as_rule;
+using testutil::FakeRule;
 
 // A layout with two global bits and one local bit (post*: positions p 0-1,
 // q 2-3, pp 4-5, y 6, y' 7, y'' 8, y''' 9, b 10).
@@ -34,11 +27,7 @@ class FATransTest : public testing::Test {
   void SetUp() override {
     if (!common_strbuf) common_resource_init();  // the printer's text buffer
     name_global_empty();
-    global_vars = 2;
-    local_vars = 1;
-    mc_poststar = 1;
-    mc_reorderproc = fatrans_test_identity_order;
-    init_cudd();
+    testutil::lay_out_bits(2, 1);
     p = name_create("p");
     q = name_create("q");
     r = name_create("r");
@@ -61,9 +50,7 @@ class FATransTest : public testing::Test {
     fatrans_table_delete(&mc_trans);
     fatrans_table_delete(&mc_index);
     head_table_delete(&mc_heads);
-    bdd_layout_quit();
-    mc_reorderproc = nullptr;
-    global_vars = local_vars = 0;
+    testutil::quit_layout();
     mc_poststar = 1;
     mc_trace = mc_verbose = mc_queue = mc_reach = 0;
     mc_demand = 1;

@@ -14,31 +14,18 @@
 #include "core/name.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 
 namespace {
 
-// The identity order of a layout's positions.
-void heads_test_identity_order() {
-  const int n = 3 * global_vars + (mc_poststar ? 4 : 3) * local_vars + 1;
-  mc_shuffle = static_cast<int*>(common_malloc(sizeof(int) * static_cast<size_t>(n)));
-  for (int i = 0; i < n; i++) mc_shuffle[i] = i;
-}
-
-// Model rules stand for themselves only by identity here.
-struct FakeRule {
-  int id;
-};
-PDSTransition as_rule(FakeRule& r) { return reinterpret_cast<PDSTransition>(&r); }
+using testutil::as_rule;
+using testutil::FakeRule;
 
 class HeadGraphTest : public testing::Test {
  protected:
   void SetUp() override {
     name_global_empty();
-    global_vars = 1;
-    local_vars = 1;
-    mc_poststar = 1;
-    mc_reorderproc = heads_test_identity_order;
-    init_cudd();
+    testutil::lay_out_bits(1, 1);
     p = name_create("p");
     q = name_create("q");
     a = name_create("a");
@@ -50,9 +37,7 @@ class HeadGraphTest : public testing::Test {
   }
   void TearDown() override {
     head_table_delete(&mc_heads);
-    bdd_layout_quit();
-    mc_reorderproc = nullptr;
-    global_vars = local_vars = 0;
+    testutil::quit_layout();
   }
 
   // The relation "x' = x" or "x' = !x" of the one global bit, in the rule

@@ -15,26 +15,6 @@
 
 namespace {
 
-/// Saves and restores an environment variable.
-class EnvGuard {
- public:
-  explicit EnvGuard(const char* name) : name_(name) {
-    if (const char* v = getenv(name)) old_ = v;
-  }
-  ~EnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  EnvGuard(const EnvGuard&) = delete;
-  EnvGuard& operator=(const EnvGuard&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 /// A scratch directory in which tools can be placed, with PATH, SPINDIR,
 /// nc_rundir and the verbosity restored afterwards.
 class NetconvTest : public ::testing::Test {
@@ -47,11 +27,7 @@ class NetconvTest : public ::testing::Test {
   void make_dir(const std::string& rel) { mkdir(in_dir(rel).c_str(), 0755); }
   /// A script `rel` (directories created as needed) with the given body.
   void make_tool(const std::string& rel, const std::string& body = "exit 0\n", mode_t mode = 0755) {
-    std::string path = in_dir(rel);
-    for (size_t k = dir_.path().size() + 1; (k = path.find('/', k)) != std::string::npos; k++)
-      mkdir(path.substr(0, k).c_str(), 0755);
-    testutil::write_file(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), mode);
+    testutil::write_script(in_dir(rel), body, mode);
   }
   std::string get_path(const std::string& argv0) {
     char* dir = nc_get_path(argv0.c_str());
@@ -61,8 +37,8 @@ class NetconvTest : public ::testing::Test {
   }
 
   testutil::ScratchDir dir_;
-  EnvGuard path_{"PATH"};
-  EnvGuard spindir_{"SPINDIR"};
+  testutil::EnvGuard path_{"PATH"};
+  testutil::EnvGuard spindir_{"SPINDIR"};
   char* saved_rundir_ = nc_rundir;
   int saved_verbose_ = mc_verbose;
 };

@@ -20,14 +20,9 @@
 #include "core/pds.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 
 namespace {
-
-void pds_test_identity_order() {
-  const int n = 3 * global_vars + (mc_poststar ? 4 : 3) * local_vars + 1;
-  mc_shuffle = static_cast<int*>(common_malloc(sizeof(int) * static_cast<size_t>(n)));
-  for (int i = 0; i < n; i++) mc_shuffle[i] = i;
-}
 
 std::string text(Name n) { return name_globals_array[n]; }
 
@@ -43,9 +38,6 @@ class PdsTest : public testing::Test {
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
     name_global_empty();
-    global_vars = 1;
-    local_vars = 1;
-    mc_reorderproc = pds_test_identity_order;
     mc_reach = mc_LTPL = mc_verbose = mc_trace = mc_check_binary = mc_bp = mc_queue = 0;
     reach_target_state = reach_target_stack = 0;
     mc_pds = pds_empty();
@@ -58,9 +50,7 @@ class PdsTest : public testing::Test {
     release_tables();
     pds_delete(&mc_pds);
     ba_delete(&mc_ba);
-    bdd_layout_quit();
-    mc_reorderproc = nullptr;
-    global_vars = local_vars = 0;
+    testutil::quit_layout();
     mc_poststar = 1;
     mc_reach = mc_LTPL = mc_verbose = mc_trace = mc_check_binary = mc_bp = 0;
     mc_starthead = nullptr;
@@ -69,8 +59,7 @@ class PdsTest : public testing::Test {
 
   void layout(bool post) {
     bdd_layout_quit();
-    mc_poststar = post ? 1 : 0;
-    init_cudd();
+    testutil::lay_out_bits(1, 1, post);
   }
   static void release_tables() {
     head_table_delete(&mc_heads);
@@ -289,8 +278,7 @@ TEST_F(PdsTest, ProductFollowsTheAutomatonInListOrder) {
 TEST_F(PdsTest, GuardIsConjoinedWithTheRelation) {
   // The global block compiles the property 'x' as "x and the local bit hold
   // before the step".
-  block_t* global = static_cast<block_t*>(common_malloc(sizeof(block_t)));
-  *global = block_t{0, nullptr, nullptr, nullptr, nullptr};
+  block_t* global = testutil::new_block(0);
   prop_t* px = static_cast<prop_t*>(common_malloc(sizeof(prop_t)));
   const DdNode x = dd_and(mc_mgr, ppvars[0], ypvars[0]);
   *px = prop_t{n("'x'"), nullptr, x, nullptr};

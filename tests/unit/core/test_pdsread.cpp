@@ -3,7 +3,6 @@
 // evaluation, atoms and assignments, the grouping of argument expressions,
 // every error message) and the model drivers with their front-end runs.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
@@ -656,10 +655,7 @@ TEST_F(PdsReadTest, ModesWithoutTheirSubsystemSayNotSupported) {
 /// A stand-in front end at `path`: it writes its arguments, one per line,
 /// to "<path>.args" and runs `body` (shell lines) after that.
 void stand_in(const std::string& path, const std::string& body) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  testutil::write_file(path, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > " +
-                                 path + ".args\n" + body + "\n");
-  chmod(path.c_str(), 0755);
+  testutil::write_recording_script(path, path + ".args", body + "\n");
 }
 
 constexpr const char* kCFront = "./cbmc-4.1/src/goto-instrument/goto-instrument";

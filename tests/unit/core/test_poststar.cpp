@@ -24,15 +24,10 @@
 #include "core/process.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 #include "testutil.h"
 
 namespace {
-
-void poststar_test_identity_order() {
-  const int n = 3 * global_vars + 4 * local_vars + 1;
-  mc_shuffle = static_cast<int*>(common_malloc(sizeof(int) * static_cast<size_t>(n)));
-  for (int i = 0; i < n; i++) mc_shuffle[i] = i;
-}
 
 // One global bit g and one local bit l per frame. A rule relates g, l before
 // (pp, y') to g', l' after (p, y); l'' (y'') is the frame below a push.
@@ -42,11 +37,7 @@ class PostStarTest : public testing::Test {
     if (!common_strbuf) common_resource_init();
     name_global_empty();
     mc_sstate = name_create("__s__");
-    global_vars = 1;
-    local_vars = 1;
-    mc_poststar = 1;
-    mc_reorderproc = poststar_test_identity_order;
-    init_cudd();
+    testutil::lay_out_bits(1, 1);
     mc_pds = pds_empty();
     mc_reach = 1;
     mc_stats = 0;
@@ -60,9 +51,7 @@ class PostStarTest : public testing::Test {
     pds_delete(&mc_pds);
     ba_delete(&mc_ba);
     mc_ba = ba_empty();
-    bdd_layout_quit();
-    mc_reorderproc = nullptr;
-    global_vars = local_vars = 0;
+    testutil::quit_layout();
     mc_reach = mc_queue = mc_inverse = 0;
     mc_demand = 1;
     mc_stats = 1;

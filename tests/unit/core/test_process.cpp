@@ -19,8 +19,7 @@ class ProcessTest : public ::testing::Test {
  protected:
   std::string tool(const std::string& name, const std::string& body) {
     std::string path = dir_.path() + "/" + name;
-    testutil::write_file(path, "#!/bin/sh\n" + body);
-    chmod(path.c_str(), 0755);
+    testutil::write_script(path, body);
     return path;
   }
   /// Prints each argument in brackets on a line of its own.

@@ -2,13 +2,11 @@
 // trees it builds, the valuations each property allows once compiled for a
 // block (against a brute-force evaluator), and properties in never claims.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,36 +22,14 @@
 #include "core/prop.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 #include "testutil.h"
 
 namespace {
 
-/// Values of the enumerated variables by label ("x", "a[2]", "P.n").
-struct Vals {
-  std::map<std::string, int> m;
-  int operator()(const std::string& label) const { return m.at(label); }
-};
-using Expected = std::function<bool(const Vals&)>;
-
-/// Saves and restores an environment variable.
-class PropEnvGuard {
- public:
-  explicit PropEnvGuard(const char* name) : name_(name) {
-    if (const char* v = getenv(name)) old_ = v;
-  }
-  ~PropEnvGuard() {
-    if (old_)
-      setenv(name_, old_->c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  PropEnvGuard(const PropEnvGuard&) = delete;
-  PropEnvGuard& operator=(const PropEnvGuard&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+// Labels of the enumerated variables: "x", "a[2]", "P.n".
+using testutil::Expected;
+using testutil::Vals;
 
 // The model of every test:
 //   global bool g, h; int x(3), y(3); int a[0,3](2); bool b[0,3];
@@ -66,82 +42,31 @@ class PropTest : public testing::Test {
     name_global_empty();
     if (!common_strbuf) common_resource_init();
     constlist_before = constlist;
-    global = new_block(0);
-    add_var(global, "g", 0);
-    add_var(global, "h", 0);
-    add_var(global, "x", 3);
-    add_var(global, "y", 3);
-    add_var(global, "a", 2, 0, 3);
-    add_var(global, "b", 0, 0, 3);
-    blk_p = new_block(name_create("p"));
-    add_var(blk_p, "n", 2);
+    global = testutil::new_block(0);
+    testutil::add_var(global, "g", 0);
+    testutil::add_var(global, "h", 0);
+    testutil::add_var(global, "x", 3);
+    testutil::add_var(global, "y", 3);
+    testutil::add_var(global, "a", 2, 0, 3);
+    testutil::add_var(global, "b", 0, 0, 3);
+    blk_p = testutil::new_block(name_create("p"));
+    testutil::add_var(blk_p, "n", 2);
     global->next = blk_p;
-    mc_blocks = global;
     pa = name_create("pa");
     gs = name_create("gs");
     name_tree_insert(&mc_localtree, name_tree_mknode(pa, 0, blk_p));
-    mc_maxblock = blk_p;
-    global_vars = bits_of(global);
-    local_vars = bits_of(blk_p);
-    mc_poststar = 1;
-    init_cudd();
+    testutil::lay_out_blocks(global, blk_p, nullptr);
   }
 
   void TearDown() override {
     for (block_t* blk = mc_blocks; blk; blk = blk->next) expr_delete_props(&blk->props);
     init_properties();
-    bdd_layout_quit();
-    for (block_t* blk = mc_blocks; blk;) {
-      block_t* next = blk->next;
-      for (ident_t* id = blk->idents; id;) {
-        ident_t* n = id->next;
-        common_free(id, sizeof(ident_t));
-        id = n;
-      }
-      common_free(blk, sizeof(block_t));
-      blk = next;
-    }
-    mc_blocks = nullptr;
-    mc_maxblock = nullptr;
-    name_tree_delete(&mc_localtree);
-    global_vars = local_vars = 0;
-    while (constlist != constlist_before) {
-      const_t* next = constlist->next;
-      common_free(constlist, sizeof(const_t));
-      constlist = next;
-    }
+    testutil::quit_layout();
+    testutil::free_blocks();
+    testutil::free_consts(constlist_before);
   }
 
-  static block_t* new_block(Name procname) {
-    block_t* blk = static_cast<block_t*>(common_malloc(sizeof(block_t)));
-    *blk = block_t{procname, nullptr, nullptr, nullptr, nullptr};
-    return blk;
-  }
-  static int bits_of(const block_t* blk) {
-    int bits = 0;
-    for (const ident_t* id = blk->idents; id; id = id->next)
-      bits = id->index + (id->type ? id->type : 1) * (id->dim ? id->dim : 1);
-    return bits;
-  }
-  /// Appends a variable; lo > hi declares a scalar.
-  static void add_var(block_t* blk, const char* name, int type, int lo = 0, int hi = -1) {
-    ident_t* id = static_cast<ident_t*>(common_malloc(sizeof(ident_t)));
-    id->varname = name_create(name);
-    id->type = type;
-    id->dim = hi >= lo ? hi - lo + 1 : 0;
-    id->lo = hi >= lo ? lo : 0;
-    id->hi = hi >= lo ? hi : 0;
-    id->index = bits_of(blk);
-    id->next = nullptr;
-    ident_t** end = &blk->idents;
-    while (*end) end = &(*end)->next;
-    *end = id;
-  }
-  static void define(const char* name, int value) {
-    const_t* c = static_cast<const_t*>(common_malloc(sizeof(const_t)));
-    *c = const_t{name_create(name), value, 0, 0, constlist};
-    constlist = c;
-  }
+  static void define(const char* name, int value) { testutil::define_const(name, value); }
   /// Registers the property `text` (written without its quotes).
   static Name add(const std::string& text) {
     Name n = name_create(("\"" + text + "\"").c_str());
@@ -172,45 +97,12 @@ class PropTest : public testing::Test {
     return std::vector<DdNode>(ctx + first, ctx + first + width);  // most significant first
   }
 
-  static bool eval(DdNode f, const std::vector<char>& bits) {
-    while (!dd_is_const(f))
-      f = bits[static_cast<size_t>(dd_index(mc_mgr, f))] ? dd_then(f) : dd_else(f);
-    return dd_is_one(f);
-  }
-
-  /// Compares `f` with `expected` under every assignment of the labelled
-  /// variables, with every other bit 0 and again 1 (so `f` reads no other).
+  /// testutil::check_bdd over the variables that `labels` name.
   void check(DdNode f, const std::vector<std::string>& labels, const Expected& expected,
              const std::string& text) const {
-    std::vector<std::vector<DdNode>> slots;
-    for (const std::string& l : labels) slots.push_back(bits_of_label(l));
-    const size_t n = static_cast<size_t>(dd_num_vars(mc_mgr));
-    std::vector<int> values(slots.size(), 0);
-    for (;;) {
-      Vals v;
-      for (size_t s = 0; s < slots.size(); ++s) v.m[labels[s]] = values[s];
-      for (char rest : {0, 1}) {
-        std::vector<char> bits(n, rest);
-        for (size_t s = 0; s < slots.size(); ++s) {
-          const size_t w = slots[s].size();
-          for (size_t j = 0; j < w; ++j)
-            bits[static_cast<size_t>(dd_index(mc_mgr, slots[s][j]))] =
-                static_cast<char>((values[s] >> (w - 1 - j)) & 1);
-        }
-        if (eval(f, bits) != expected(v)) {
-          std::string at;
-          for (auto& [k, val] : v.m) at += " " + k + "=" + std::to_string(val);
-          ADD_FAILURE() << text << ": wrong at" << at << " (other bits " << int(rest) << ")";
-          return;
-        }
-      }
-      size_t s = 0;
-      for (; s < slots.size(); ++s) {
-        if (++values[s] < (1 << slots[s].size())) break;
-        values[s] = 0;
-      }
-      if (s == slots.size()) return;
-    }
+    std::vector<std::vector<DdNode>> vars;
+    for (const std::string& l : labels) vars.push_back(bits_of_label(l));
+    testutil::check_bdd(f, labels, vars, expected, text);
   }
 
   block_t* global = nullptr;
@@ -509,28 +401,17 @@ class PropClaimTest : public PropTest {
  protected:
   void SetUp() override {
     PropTest::SetUp();
-    name_tree_delete(&ltl_nametree);
-    ltl_prop_count = 0;
-    mc_ba = ba_empty();
-    mc_inverse = 0;
-    nc_rundir = nullptr;
+    testutil::ClaimState::reset();
   }
   void TearDown() override {
-    ba_delete(&mc_ba);
-    name_tree_delete(&ltl_nametree);
-    mc_use_ba = saved_use_ba_;
-    mc_inverse = saved_inverse_;
-    nc_rundir = saved_rundir_;
+    saved_.restore();
     PropTest::TearDown();
   }
 
   /// Builds the automaton of `formula` with a fake spin that prints `claim`.
   void claim_of(const char* formula, const std::string& claim) {
-    mkdir("fake", 0755);
     testutil::write_file("canned.ba", claim);
-    testutil::write_file("fake/spin", "#!/bin/sh\ncat '" + dir_.path() + "/canned.ba'\n");
-    chmod("fake/spin", 0755);
-    setenv("SPINDIR", (dir_.path() + "/fake").c_str(), 1);
+    testutil::fake_spin(dir_, "cat '" + dir_.path() + "/canned.ba'\n");
     ba_delete(&mc_ba);
     mc_use_ba = 0;
     testing::internal::CaptureStdout();
@@ -545,10 +426,8 @@ class PropClaimTest : public PropTest {
   }
 
   testutil::ScratchDir dir_;
-  PropEnvGuard spindir_{"SPINDIR"};
-  int saved_use_ba_ = mc_use_ba;
-  int saved_inverse_ = mc_inverse;
-  char* saved_rundir_ = nc_rundir;
+  testutil::EnvGuard spindir_{"SPINDIR"};
+  testutil::ClaimState saved_;
 };
 
 TEST_F(PropClaimTest, GuardsReadTheCompiledProperties) {

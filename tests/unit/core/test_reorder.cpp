@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -13,16 +12,11 @@
 #include "core/name.h"
 #include "core/reorder.h"
 #include "core/variables.h"
+#include "model_fixture.h"
 
 namespace {
 
-/// A declared variable: type 0 boolean, else the width; dim 0 a scalar.
-struct Var {
-  const char* name;
-  int type;
-  int dim = 0;
-  int lo = 0;
-};
+using testutil::VarDecl;
 
 class OrderTest : public testing::Test {
  protected:
@@ -43,38 +37,15 @@ class OrderTest : public testing::Test {
     mc_reorderproc = nullptr;
   }
 
-  /// A block of these variables from bit 0; `bits` gets its size.
-  block_t* block(const std::vector<Var>& vars, int* bits) {
-    block_t& b = blocks_.emplace_back();
-    b = block_t{};
-    ident_t** tail = &b.idents;
-    int index = 0;
-    for (const Var& v : vars) {
-      ident_t& id = idents_.emplace_back();
-      id = ident_t{};
-      id.varname = name_create(v.name);
-      id.type = static_cast<decltype(id.type)>(v.type);
-      id.dim = v.dim;
-      id.lo = v.lo;
-      id.hi = v.lo + v.dim - 1;
-      id.index = index;
-      index += (v.type ? v.type : 1) * (v.dim ? v.dim : 1);
-      *tail = &id;
-      tail = &id.next;
-    }
-    *bits = index;
-    return &b;
-  }
-
   /// Lays out the globals and the local blocks (declared in this order; the
   /// one named by `max` is the largest) with the given order procedure.
-  void layout(const std::vector<Var>& globals, const std::vector<std::vector<Var>>& locals,
+  void layout(const std::vector<VarDecl>& globals, const std::vector<std::vector<VarDecl>>& locals,
               int max, bool post, mc_reorder_fn order) {
-    mc_blocks = block(globals, &global_vars);
+    mc_blocks = store_.block(globals, &global_vars);
     local_vars = 0;
     for (size_t i = 0; i < locals.size(); i++) {
       int bits;
-      block_t* b = block(locals[i], &bits);
+      block_t* b = store_.block(locals[i], &bits);
       b->next = mc_blocks->next;
       mc_blocks->next = b;
       if (static_cast<int>(i) == max) {
@@ -110,19 +81,18 @@ class OrderTest : public testing::Test {
     return testing::internal::GetCapturedStdout();
   }
 
-  std::deque<block_t> blocks_;
-  std::deque<ident_t> idents_;
+  testutil::BlockStore store_;
 };
 
 TEST_F(OrderTest, BitOfCopyAtEachIndex) {
   // Globals n (2 bits) and a; locals of the largest block c, v[0..1] (2 bits
   // each); a smaller block w (3 bits) declared later.
-  const std::vector<Var> mixed_globals = {{"n", 2}, {"a", 0}};
-  const std::vector<std::vector<Var>> mixed_locals = {{{"c", 0}, {"v", 2, 2}}, {{"w", 3}}};
+  const std::vector<VarDecl> mixed_globals = {{"n", 2}, {"a", 0}};
+  const std::vector<std::vector<VarDecl>> mixed_locals = {{{"c", 0}, {"v", 2, 2}}, {{"w", 3}}};
   struct Case {
     const char* what;
-    std::vector<Var> globals;
-    std::vector<std::vector<Var>> locals;
+    std::vector<VarDecl> globals;
+    std::vector<std::vector<VarDecl>> locals;
     bool post;
     mc_reorder_fn proc;
     const char* want;
@@ -172,7 +142,7 @@ TEST_F(OrderTest, BlocksShortOfTheLayoutAreFatal) {
   EXPECT_EXIT(
       {
         int bits;
-        mc_blocks = block({{"x", 2}}, &bits);
+        mc_blocks = store_.block({{"x", 2}}, &bits);
         global_vars = 3;
         mc_poststar = 1;
         mc_reorderproc = reorder_lgbitvarcopy;
@@ -183,8 +153,8 @@ TEST_F(OrderTest, BlocksShortOfTheLayoutAreFatal) {
 
 TEST_F(OrderTest, ListingOfTheOrderInForce) {
   struct Case {
-    std::vector<Var> globals;
-    std::vector<std::vector<Var>> locals;
+    std::vector<VarDecl> globals;
+    std::vector<std::vector<VarDecl>> locals;
     bool post;
     mc_reorder_fn proc;
     const char* want;
