@@ -364,7 +364,7 @@ struct VerdictCase {
 };
 
 // Every cycle method, edge method, with and without the elimination step,
-// demand-driven and exhaustive, and each worklist order.
+// demand-driven and exhaustive, and each worklist order; then pre*.
 std::vector<std::vector<std::string>> poststar_option_sets() {
   std::vector<std::vector<std::string>> sets;
   for (const char* cycle : {"C", "E", "O", "X"})
@@ -373,6 +373,12 @@ std::vector<std::vector<std::string>> poststar_option_sets() {
         for (const char* demand : {"-pD", "-pE"})
           for (const char* queue : {"-q0", "-q1", "-q2"})
             sets.push_back({std::string("-c") + cycle + edge + elim, demand, queue});
+  // Pre* must give the same verdicts, with every cycle and edge method.
+  for (const char* cycle : {"C", "E", "O", "X"})
+    for (const char* edge : {"D", "S"})
+      for (const char* elim : {"N", "T"})
+        for (const char* demand : {"-pBD", "-pBE"})
+          sets.push_back({std::string("-c") + cycle + edge + elim, demand});
   return sets;
 }
 
@@ -391,11 +397,18 @@ std::string poststar_verdict(const std::string& program, const VerdictCase& c,
   const process_result r = process_run(argv.data(), "out.txt");
   const std::string out = testutil::read_file("out.txt");
   if (!r.started || r.status != 0) return "exit " + std::to_string(r.status) + ": " + out;
-  const size_t yes = out.rfind("YES.\n"), no = out.rfind("NO.\n");
-  if (yes == std::string::npos && no == std::string::npos) return "no verdict: " + out;
-  if (no == std::string::npos) return "YES";
-  if (yes == std::string::npos) return "NO";
-  return yes > no ? "YES" : "NO";
+  // Post* ends its verdict line at "YES." or "NO.", pre* adds more dots.
+  std::string verdict;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    const std::string line = out.substr(start, end - start);
+    if (line.rfind("YES.", 0) == 0) verdict = "YES";
+    if (line.rfind("NO.", 0) == 0) verdict = "NO";
+    start = end + 1;
+  }
+  return verdict.empty() ? "no verdict: " + out : verdict;
 }
 
 class PostStarVerdictTable : public testing::TestWithParam<VerdictCase> {};
