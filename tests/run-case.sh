@@ -14,7 +14,7 @@
 #   <case>.requires                tools that must be on PATH, else the case is skipped
 # UPDATE_EXPECTED=1 writes the actual stdout, stderr and status back.
 set -u
-bin=$1 case=$2 work=$3
+bin=$(realpath -m "$1") case=$(realpath -m "$2") work=$(realpath -m "$3")
 dir=$(dirname "$case")
 name=$(basename "$case" .cmd)
 base=$dir/$name

@@ -1,0 +1,1 @@
+-pB -r stats-calls.pds q:error
