@@ -171,7 +171,7 @@ FATransition fatrans_create(Name from_state, Name name, Name to_state, int b) {
   t->name = name;
   t->to_state = to_state;
   t->b = static_cast<char>(b);
-  t->hash = fatrans_hash(from_state, name, to_state);
+  t->hash = static_cast<unsigned>(fatrans_hash(from_state, name, to_state));
   t->trans = dd_ref(emptyset);
   t->rel = dd_ref(emptyset);
   return t;

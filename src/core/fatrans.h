@@ -22,22 +22,23 @@ struct OriginListElement {
 };
 
 /// One automaton transition from_state --name--> to_state. Counted memory;
-/// owned by the table it is linked into.
+/// owned by the table it is linked into. The fields that the lookups and the
+/// index-list walks read come first, so that they share a cache line.
 struct FATransitionStruct {
   Name from_state;
   Name name;
   Name to_state;
-  char b;              ///< accepting: a run through it has passed an accepting state
-  char f;              ///< fatrans_indexed | fatrans_queued
+  unsigned hash;       ///< from^2 + 2 name^2 + 6 to^2 modulo 2^32
   DdNode trans;        ///< valuations added and not yet processed (referenced)
   DdNode rel;          ///< valuations already processed (referenced)
-  OriginList origin;   ///< newest first; only with traces (mc_trace)
-  unsigned long hash;  ///< from^2 + 2 name^2 + 6 to^2 modulo 2^32
+  char b;              ///< accepting: a run through it has passed an accepting state
+  char f;              ///< fatrans_indexed | fatrans_queued
   int prio;            ///< priority, copied from the rule that created it
-  unsigned serial;     ///< 1, 2, ... in the order of linking into its table; 0 before
-  FATransition stack;  ///< worklist link
   FATransition list;   ///< link of the table's list or of an index list
   FATransition next;   ///< hash-chain link
+  FATransition stack;  ///< worklist link
+  unsigned serial;     ///< 1, 2, ... in the order of linking into its table; 0 before
+  OriginList origin;   ///< newest first; only with traces (mc_trace)
 };
 
 /// Bits of FATransitionStruct::f.

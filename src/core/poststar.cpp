@@ -33,12 +33,13 @@ namespace {
 const char* post_text(Name n) { return name_globals_array[n]; }
 
 // The joins of the saturation look up long runs of transitions that lie far
-// apart in memory; the runs are collected first, so that each lookup can be
-// announced to the processor a few steps ahead.
+// apart in memory; the runs are collected first, so that the lookups can be
+// announced to the processor and then overlap.
 struct PostKey {
   Name from_state, name, to_state;
   int b;
   FATransition source;  // the transition whose relation is joined
+  FATransition found;   // the transition when it was present before the joins
 };
 std::vector<PostKey> post_keys;
 
@@ -52,22 +53,33 @@ FATransition* post_bucket(const PostKey& k) {
   return &p_trans.data[hash & static_cast<unsigned long>(p_trans.mask)];
 }
 
+void post_key(Name from_state, Name name, Name to_state, int b, FATransition source) {
+  post_keys.push_back(PostKey{from_state, name, to_state, b, source, nullptr});
+}
+
 // Calls join(key, transition) for each key of post_keys in order, the
-// transition found or made in p_trans. `join` must not use post_keys.
+// transition found or made in p_trans. `join` must not use post_keys. The
+// lookups run first, all of them, so that their memory accesses overlap;
+// what is missing then is made in order (a key may repeat in a run).
 template <class F>
 void post_each_target(F&& join) {
-  constexpr size_t ahead = 8;
   const size_t n = post_keys.size();
-  for (size_t i = 0; i < n && i < ahead; i++) __builtin_prefetch(post_bucket(post_keys[i]));
+  for (size_t i = 0; i < n; i++) __builtin_prefetch(post_bucket(post_keys[i]));
   for (size_t i = 0; i < n; i++) {
-    if (i + ahead < n) __builtin_prefetch(post_bucket(post_keys[i + ahead]));
-    if (i + ahead / 2 < n) {
-      if (FATransition first = *post_bucket(post_keys[i + ahead / 2])) __builtin_prefetch(first);
-    }
+    PostKey& k = post_keys[i];
+    k.found = fatrans_table_lookup_exact(&p_trans, k.from_state, k.name, k.to_state, k.b);
+  }
+  for (size_t i = 0; i < n; i++) {
     const PostKey& k = post_keys[i];
-    join(k, fatrans_table_get(&p_trans, k.from_state, k.name, k.to_state, k.b));
+    join(k, k.found ? k.found
+                    : fatrans_table_get(&p_trans, k.from_state, k.name, k.to_state, k.b));
   }
 }
+
+// During the saturation, the index lists that the joins walk, again as
+// arrays beside the lists, by the serial of their key in p_index: the reads
+// of an array's transitions overlap, where a list walk waits for each link.
+std::vector<std::vector<FATransition>> post_arrays;
 
 // Puts t in front of the list of the key (from, name, to) of p_index and
 // marks it indexed; the key record is made when missing.
@@ -76,6 +88,17 @@ void post_index(FATransition t, Name from, Name name, Name to) {
   t->list = key->list;
   key->list = t;
   t->f |= fatrans_indexed;
+  if (name) return;  // the lists of an active head's transitions are not joined
+  const size_t at = key->serial;
+  if (post_arrays.size() <= at) post_arrays.resize(at + at / 2 + 1);
+  post_arrays[at].push_back(t);
+}
+
+// The index list of the key (from, name, to), oldest first (walk it from the
+// back for the list's order); null when the key has none.
+const std::vector<FATransition>* post_indexed_array(Name from, Name name, Name to) {
+  FATransition key = fatrans_table_lookup_exact(&p_index, from, name, to, 0);
+  return key && key->serial < post_arrays.size() ? &post_arrays[key->serial] : nullptr;
 }
 
 // The first transition indexed under the key (from, name, to), or null.
@@ -144,8 +167,11 @@ void post_join_returns(DdNode x2, Name m, Name tail, Name s) {
     return;
   }
   post_keys.clear();
-  for (FATransition e = post_indexed(0, 0, m); e; e = e->list) {
-    post_keys.push_back(PostKey{e->from_state, tail, s, 0, e});
+  if (const std::vector<FATransition>* pops = post_indexed_array(0, 0, m)) {
+    for (size_t i = pops->size(); i-- > 0;) {
+      FATransition e = (*pops)[i];
+      post_key(e->from_state, tail, s, 0, e);
+    }
   }
   post_each_target([&](const PostKey& k, FATransition at) {
     post_add(at, dd_and_exist(mc_mgr, x2, k.source->rel, mc_cube1), nullptr, 0);
@@ -307,8 +333,11 @@ void post_pop_rules(FATransition t, Head ph, DdNode newpart) {
     // The passives waiting at s: each gives (c'', its symbol, its target).
     post_keys.clear();
     const int b = pt->b | t->b;
-    for (FATransition t1 = post_indexed(s, 0, 0); t1; t1 = t1->list) {
-      post_keys.push_back(PostKey{pt->to_state, t1->name, t1->to_state, b | t1->b, t1});
+    if (const std::vector<FATransition>* passives = post_indexed_array(s, 0, 0)) {
+      for (size_t i = passives->size(); i-- > 0;) {
+        FATransition t1 = (*passives)[i];
+        post_key(pt->to_state, t1->name, t1->to_state, b | t1->b, t1);
+      }
     }
     post_each_target([&](const PostKey& k, FATransition at) {
       post_add(at, dd_and_exist(mc_mgr, fresh, k.source->rel, mc_cube1), pt, s);
@@ -431,11 +460,14 @@ void compute_poststar() {
   p_trans = fatrans_table_empty();
   p_index = fatrans_table_empty();
   p_trans.lastptr = &p_trans.stack;
+  post_arrays.clear();  // keyed by serials of an earlier p_index
   pds_prepare_check(&mc_pds);
 
   post_start_automaton();
   demand_finished = 0;
   const int steps = post_saturate();
+  post_arrays.clear();
+  post_arrays.shrink_to_fit();
   post_add_shapes();
   common_resource_displaymark(2, "post*", &mctime_post);
   if (mc_verbose >= 1) printf("%d edges in the automaton\n", steps);

@@ -1,2 +1,2 @@
 
-m.pds     x y; rm -rf z    overall   time:   0.00          memory:    N  Mbytes         
+m.pds     x y; rm -rf z    overall   time:   T          memory:    N  Mbytes         

@@ -1,2 +1,2 @@
 
-stats-calls.pds     q:error    overall   time:   0.00          memory:    N  Mbytes         
+stats-calls.pds     q:error    overall   time:   T          memory:    N  Mbytes         
