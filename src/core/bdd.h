@@ -113,8 +113,8 @@ extern print_templates fatrans_set, rule_set, pre_set_all, pre_set_front, post_s
 /// shared text buffer.
 void print_bdd(DdNode bdd, print_templates dsc, int local1, int local2, int local3, int local4);
 
-/// The local-variable block of a stack symbol of a pushdown system (through
-/// mc_localtree), or null for 0 or a symbol without a block. Not owned.
+/// The local-variable block of a stack symbol of a pushdown system, found through
+/// mc_localtree; null for 0 or a symbol without a block. Not owned.
 block_t* lookup_pds(int local);
 /// The same for a boolean program.
 block_t* lookup_bp(int local);

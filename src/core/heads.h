@@ -6,7 +6,7 @@
 #include "core/name.h"
 #include "dd/dd.h"
 
-/// A rule of the pushdown system (defined with the system itself).
+/// A rule of the pushdown system; the record is defined with the system.
 struct PDSTransitionStruct;
 typedef PDSTransitionStruct* PDSTransition;
 
