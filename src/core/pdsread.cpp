@@ -565,25 +565,38 @@ void pdsread_start_end() {
 
 // ---- rules -----------------------------------------------------------------------------
 
-void pdsread_rule_head(Name p1, Name y1, Name p2, Name y2, Name y3) {
+namespace {
+
+/// Takes the names of a rule just read: refuses reserved names, makes them the
+/// current rule (its guard resolves against them) and registers its states and
+/// symbols with the alternating or the LTPL model when one is being built.
+void pdsread_take_rule(Name p1, Name y1, Name p2, Name y2, Name y3) {
   for (Name n : {p1, y1, p2, y2, y3}) pdsread_check_reserved(n);
   pds_p1 = p1;
   pds_y1 = y1;
   pds_p2 = p2;
   pds_y2 = y2;
   pds_y3 = y3;
-  pdsread_place = pds_in_rule;
   if (mc_logic_lang_CTL) {
     for (Name y : {y1, y2, y3})
       if (y) pdsread_ctl_add_symbol(y);
     pdsread_ctl_add_state(p1);
     pdsread_ctl_add_state(p2);
   } else if (mc_LTPL) {
+    // The LTPL product needs the states and symbols of the front ends' models
+    // as much as those of the declaration form.
     for (Name y : {y1, y2, y3})
       if (y) pdsread_ltpl_add_symbol(y);
     pdsread_ltpl_add_state(p1);
     pdsread_ltpl_add_state(p2);
   }
+}
+
+}  // namespace
+
+void pdsread_rule_head(Name p1, Name y1, Name p2, Name y2, Name y3) {
+  pdsread_take_rule(p1, y1, p2, y2, y3);
+  pdsread_place = pds_in_rule;
   if (mc_verbose >= 2)
     printf("-## %s %s %s %s %s\n", pdsread_text(p1), pdsread_text(y1), pdsread_text(p2),
            pdsread_text(y2), pdsread_text(y3));
@@ -610,28 +623,11 @@ void pdsread_rule_end(char* label, FormulaTree guard) {
 }
 
 void pdsread_rule2(Name p, Name a, Name q, Name b, Name c) {
-  for (Name n : {p, a, q, b, c}) pdsread_check_reserved(n);
-  pds_p1 = p;
-  pds_y1 = a;
-  pds_p2 = q;
-  pds_y2 = b;
-  pds_y3 = c;
+  pdsread_take_rule(p, a, q, b, c);
   ++pdsread_rule_count;
   if (mc_logic_lang_CTL) {
-    for (Name y : {a, b, c})
-      if (y) pdsread_ctl_add_symbol(y);
-    pdsread_ctl_add_state(p);
-    pdsread_ctl_add_state(q);
     pdsread_ctl_insert_rule(p, a, q, b, c);
     return;
-  }
-  // The LTPL product needs the states and symbols of the front ends' models
-  // as much as those of the declaration form.
-  if (mc_LTPL) {
-    for (Name y : {a, b, c})
-      if (y) pdsread_ltpl_add_symbol(y);
-    pdsread_ltpl_add_state(p);
-    pdsread_ltpl_add_state(q);
   }
   pds_insert_trans(&mc_pds, p, a, q, b, c, fullset, nullptr, 0);
 }
