@@ -3,11 +3,13 @@
 #include "core/common.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/time.h>
 #include <sys/times.h>
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,9 +105,21 @@ void common_error(const char* msg, ...) {
 }
 
 void* common_malloc(size_t bytes) {
-  common_check_timeout();
   void* block = malloc(bytes ? bytes : 1);
   if (!block) common_out_of_heap();
+  common_count(bytes);
+  return block;
+}
+
+void common_advise_huge(void* block, size_t bytes) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kHugePage - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void common_count(size_t bytes) {
+  common_check_timeout();
   long threshold_before = memory_threshold;
   memory_current += static_cast<long>(bytes);
   if (threshold_before > kMemoryLimit) {
@@ -117,7 +131,6 @@ void* common_malloc(size_t bytes) {
   for (int n = 0; n < kMarks; n++)
     if (memory_current > mark_memory_max[n]) mark_memory_max[n] = memory_current;
   if (memory_current > memory_threshold) memory_threshold += kThresholdStep;
-  return block;
 }
 
 void common_free(void* ptr, size_t bytes) {

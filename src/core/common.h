@@ -19,6 +19,15 @@ extern long memory_threshold;  ///< step threshold of the memory limit
 /// Counted allocation of `bytes` uninitialised bytes; enforces the memory limit.
 /// Release with common_free(p, bytes).
 void* common_malloc(size_t bytes);
+/// Asks for huge pages behind the whole 2 MB pages inside a large block
+/// (advice only): tables that are reached at random addresses then miss the
+/// address-translation cache less often.
+void common_advise_huge(void* block, size_t bytes);
+/// Counts `bytes` taken from memory of the caller's own (a record pool) as
+/// common_malloc counts them, memory limit included; common_uncount gives them
+/// back.
+void common_count(size_t bytes);
+inline void common_uncount(size_t bytes) { memory_current -= static_cast<long>(bytes); }
 /// Subtracts `bytes` from the count and releases `ptr`.
 void common_free(void* ptr, size_t bytes);
 /// Resizes `ptr` to `new_size` bytes and adds `diff` to the count (no limit test).

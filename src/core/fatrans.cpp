@@ -13,6 +13,7 @@
 #include "core/common.h"
 #include "core/hashtable.h"
 #include "core/mcheck.h"
+#include "core/pool.h"
 
 namespace {
 
@@ -137,6 +138,9 @@ void fatrans_queue(FATransTable* table, FATransition t) {
   t->f |= fatrans_queued;
 }
 
+// Every transition record of every table.
+RecordPool fatrans_pool(sizeof(FATransitionStruct));
+
 // Scratch for the parts of a midstate name, kept to avoid an allocation per call.
 std::string fatrans_part;
 
@@ -165,7 +169,7 @@ void compute_rep_add(Head* worklist, Head h, DdNode x) {
 // ---- records -------------------------------------------------------------------
 
 FATransition fatrans_create(Name from_state, Name name, Name to_state, int b) {
-  FATransition t = static_cast<FATransition>(common_malloc(sizeof(FATransitionStruct)));
+  FATransition t = static_cast<FATransition>(fatrans_pool.take());
   *t = FATransitionStruct{};
   t->from_state = from_state;
   t->name = name;
@@ -181,7 +185,7 @@ void fatrans_delete(FATransition transition) {
   dd_deref(mc_mgr, transition->trans);
   dd_deref(mc_mgr, transition->rel);
   fatrans_origin_delete(transition->origin);
-  common_free(transition, sizeof *transition);
+  fatrans_pool.give(transition);
 }
 
 OriginList fatrans_origin_new(PDSTransition pt, DdNode bdd, int n, Name midstate, OriginList next) {

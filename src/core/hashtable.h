@@ -45,6 +45,9 @@
 /// Buckets of a new table.
 inline constexpr long hash_table_initial_size = 1024;
 
+/// Bucket arrays from this size on ask for huge pages.
+inline constexpr size_t kHugeBuckets = size_t{4} << 20;
+
 /// When an insertion that reaches the growth threshold doubles the buckets:
 /// before the new record is linked (the place is searched again in the doubled
 /// table) or after it.
@@ -158,6 +161,7 @@ class HashTable {
     const long old = size_;
     data_ = static_cast<Record**>(
         common_realloc(data_, bucket_bytes(2 * old), static_cast<long>(bucket_bytes(old))));
+    if (bucket_bytes(2 * old) >= kHugeBuckets) common_advise_huge(data_, bucket_bytes(2 * old));
     const unsigned long high_bit = static_cast<unsigned long>(old);
     for (long i = 0; i < old; i++) {
       Record** low = &data_[i];

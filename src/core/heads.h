@@ -13,6 +13,7 @@ typedef PDSTransitionStruct* PDSTransition;
 struct HeadStruct;
 typedef HeadStruct* Head;
 struct RuleStruct;
+struct FATransitionStruct;
 typedef RuleStruct* Rule;
 
 /// One edge of the head graph, from its left-side head `head` to its right-side
@@ -30,6 +31,9 @@ struct RuleStruct {
   Rule next;             ///< next edge in headfwd->rules
   Rule fwdnext;          ///< next edge in head->fwd
   int prio;              ///< not set by the graph operations (0)
+  /// post*: the callee's entry transition once made, which saves its lookup
+  /// at every step through the rule
+  FATransitionStruct* entry;
 };
 
 /// One head. Counted memory; owned by the table it is linked into.

@@ -33,8 +33,10 @@ namespace {
 const char* post_text(Name n) { return name_globals_array[n]; }
 
 // The joins of the saturation look up long runs of transitions that lie far
-// apart in memory; the runs are collected first, so that the lookups can be
-// announced to the processor and then overlap.
+// apart in memory. A run is looked up as a pipeline a few keys deep: the
+// source transition of one key is announced to the processor, the bucket of a
+// later one, the chain head of a later one still, so that these misses overlap
+// instead of following one another.
 struct PostKey {
   Name from_state, name, to_state;
   int b;
@@ -53,26 +55,35 @@ FATransition* post_bucket(const PostKey& k) {
   return &p_trans.data[hash & static_cast<unsigned long>(p_trans.mask)];
 }
 
-void post_key(Name from_state, Name name, Name to_state, int b, FATransition source) {
-  post_keys.push_back(PostKey{from_state, name, to_state, b, source, nullptr});
-}
-
-// Calls join(key, transition) for each key of post_keys in order, the
-// transition found or made in p_trans. `join` must not use post_keys. The
-// lookups run first, all of them, so that their memory accesses overlap;
-// what is missing then is made in order (a key may repeat in a run).
-template <class F>
-void post_each_target(F&& join) {
-  const size_t n = post_keys.size();
-  for (size_t i = 0; i < n; i++) __builtin_prefetch(post_bucket(post_keys[i]));
-  for (size_t i = 0; i < n; i++) {
-    PostKey& k = post_keys[i];
-    k.found = fatrans_table_lookup_exact(&p_trans, k.from_state, k.name, k.to_state, k.b);
+// For each transition of `sources`, from the back (the index list's order),
+// calls join(key, transition) with the key make_key(source) gives and the
+// transition with that key, found or made in p_trans. `join` must not use
+// post_keys. All lookups run before the joins; what is missing is then made in
+// order (a key may repeat in a run).
+template <class MakeKey, class Join>
+void post_join_run(const std::vector<FATransition>& sources, MakeKey&& make_key, Join&& join) {
+  constexpr size_t kSourceAhead = 24, kBucketAhead = 16, kChainAhead = 8;
+  const size_t n = sources.size();
+  post_keys.resize(n);
+  auto source = [&](size_t i) { return sources[n - 1 - i]; };
+  for (size_t i = 0; i < n + kSourceAhead; i++) {
+    if (i < n) __builtin_prefetch(source(i));
+    if (i >= kSourceAhead - kBucketAhead && i - (kSourceAhead - kBucketAhead) < n) {
+      const size_t j = i - (kSourceAhead - kBucketAhead);
+      post_keys[j] = make_key(source(j));
+      __builtin_prefetch(post_bucket(post_keys[j]));
+    }
+    if (i >= kSourceAhead - kChainAhead && i - (kSourceAhead - kChainAhead) < n) {
+      __builtin_prefetch(*post_bucket(post_keys[i - (kSourceAhead - kChainAhead)]));
+    }
+    if (i >= kSourceAhead) {
+      PostKey& k = post_keys[i - kSourceAhead];
+      k.found = fatrans_table_lookup_exact(&p_trans, k.from_state, k.name, k.to_state, k.b);
+    }
   }
   for (size_t i = 0; i < n; i++) {
     const PostKey& k = post_keys[i];
-    join(k, k.found ? k.found
-                    : fatrans_table_get(&p_trans, k.from_state, k.name, k.to_state, k.b));
+    join(k, k.found ? k.found : fatrans_table_get(&p_trans, k.from_state, k.name, k.to_state, k.b));
   }
 }
 
@@ -166,16 +177,13 @@ void post_join_returns(DdNode x2, Name m, Name tail, Name s) {
     }
     return;
   }
-  post_keys.clear();
-  if (const std::vector<FATransition>* pops = post_indexed_array(0, 0, m)) {
-    for (size_t i = pops->size(); i-- > 0;) {
-      FATransition e = (*pops)[i];
-      post_key(e->from_state, tail, s, 0, e);
-    }
-  }
-  post_each_target([&](const PostKey& k, FATransition at) {
-    post_add(at, dd_and_exist(mc_mgr, x2, k.source->rel, mc_cube1), nullptr, 0);
-  });
+  const std::vector<FATransition>* pops = post_indexed_array(0, 0, m);
+  if (!pops) return;
+  post_join_run(
+      *pops, [&](FATransition e) { return PostKey{e->from_state, tail, s, 0, e, nullptr}; },
+      [&](const PostKey& k, FATransition at) {
+        post_add(at, dd_and_exist(mc_mgr, x2, k.source->rel, mc_cube1), nullptr, 0);
+      });
 }
 
 // Push rules <c g> -> <c' g1 g2> leaving the head of t: the callee's entry,
@@ -198,7 +206,8 @@ void post_push_edges(FATransition t, Head h, DdNode newpart) {
     DdNode entry = post_permute(dd_exist(mc_mgr, x2, mc_cube7), mc_perm6);
     DdNode label = dd_and(mc_mgr, entry, mc_qyeqv);
     dd_deref(mc_mgr, entry);
-    FATransition ct = fatrans_table_get(&p_trans, callee->state, callee->name, m, 0);
+    if (!r->entry) r->entry = fatrans_table_get(&p_trans, callee->state, callee->name, m, 0);
+    FATransition ct = r->entry;
     ct->prio = rule->prio;
     add_bdd_trans(&p_trans, ct, label, rule, 0);
 
@@ -331,17 +340,17 @@ void post_pop_rules(FATransition t, Head ph, DdNode newpart) {
     add_post_rel(e, n, pt);
 
     // The passives waiting at s: each gives (c'', its symbol, its target).
-    post_keys.clear();
     const int b = pt->b | t->b;
     if (const std::vector<FATransition>* passives = post_indexed_array(s, 0, 0)) {
-      for (size_t i = passives->size(); i-- > 0;) {
-        FATransition t1 = (*passives)[i];
-        post_key(pt->to_state, t1->name, t1->to_state, b | t1->b, t1);
-      }
+      post_join_run(
+          *passives,
+          [&](FATransition t1) {
+            return PostKey{pt->to_state, t1->name, t1->to_state, b | t1->b, t1, nullptr};
+          },
+          [&](const PostKey& k, FATransition at) {
+            post_add(at, dd_and_exist(mc_mgr, fresh, k.source->rel, mc_cube1), pt, s);
+          });
     }
-    post_each_target([&](const PostKey& k, FATransition at) {
-      post_add(at, dd_and_exist(mc_mgr, fresh, k.source->rel, mc_cube1), pt, s);
-    });
     post_summary_edges(t, pt, s, fresh);
     dd_deref(mc_mgr, fresh);
   }

@@ -159,6 +159,20 @@ inline DdNode finish(BDD r) {
   return DdNode{r};
 }
 
+// Whether no operand is DD_NONE (or another negative handle), which the
+// package itself must refuse.
+template <class... D>
+inline bool valid(D... f) {
+  return ((f.id >= 0) && ...);
+}
+
+// An operand that is the result as it stands: the saturations meet constant
+// and repeated operands all the time, and these need no call into the package.
+inline DdNode constant_or_ref(DdNode f) {
+  if (f.id != kFalse && f.id != kTrue) bdd_addref(f.id);
+  return f;
+}
+
 // A variable of `m` as BuDDy's variable number; indices outside the range are a
 // package error (BuDDy cannot tell them from another manager's variables).
 inline int var_of(DdManager* m, int i) {
@@ -329,11 +343,19 @@ DdNode dd_not(DdManager*, DdNode f) { return dd_not(f); }
 
 DdNode dd_and(DdManager*, DdNode f, DdNode g) {
   enter();
+  if (valid(f, g)) {
+    if (f.id == kFalse || g.id == kTrue || f.id == g.id) return constant_or_ref(f);
+    if (g.id == kFalse || f.id == kTrue) return constant_or_ref(g);
+  }
   return finish(bdd_and(f.id, g.id));
 }
 
 DdNode dd_or(DdManager*, DdNode f, DdNode g) {
   enter();
+  if (valid(f, g)) {
+    if (f.id == kTrue || g.id == kFalse || f.id == g.id) return constant_or_ref(f);
+    if (g.id == kTrue || f.id == kFalse) return constant_or_ref(g);
+  }
   return finish(bdd_or(f.id, g.id));
 }
 
@@ -349,11 +371,16 @@ DdNode dd_xnor(DdManager*, DdNode f, DdNode g) {
 
 DdNode dd_ite(DdManager*, DdNode f, DdNode g, DdNode h) {
   enter();
+  if (valid(f, g, h)) {
+    if (f.id == kTrue || g.id == h.id) return constant_or_ref(g);
+    if (f.id == kFalse) return constant_or_ref(h);
+  }
   return finish(bdd_ite(f.id, g.id, h.id));
 }
 
 DdNode dd_exist(DdManager*, DdNode f, DdNode cube) {
   enter();
+  if ((f.id == kFalse || f.id == kTrue) && valid(cube)) return f;
   return finish(bdd_exist(f.id, cube.id));
 }
 
@@ -364,6 +391,10 @@ DdNode dd_forall(DdManager*, DdNode f, DdNode cube) {
 
 DdNode dd_and_exist(DdManager*, DdNode f, DdNode g, DdNode cube) {
   enter();
+  if (valid(f, g, cube)) {
+    if (f.id == kFalse || g.id == kFalse) return DdNode{kFalse};
+    if (f.id == kTrue && g.id == kTrue) return DdNode{kTrue};
+  }
   return finish(bdd_appex(f.id, g.id, bddop_and, cube.id));
 }
 

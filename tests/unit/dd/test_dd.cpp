@@ -142,6 +142,20 @@ class DdTest : public ::testing::Test {
     if (m) dd_manager_quit(m);
   }
   Table random_table() { return rng() & all_ones(kN); }
+  // Mostly random, but often a constant or `same`: the operations treat such
+  // operands apart, and a result that is an operand needs a reference of its own.
+  Table operand(Table same) {
+    switch (rng() % 8) {
+      case 0:
+        return 0;
+      case 1:
+        return all_ones(kN);
+      case 2:
+        return same;
+      default:
+        return random_table();
+    }
+  }
   DdManager* m = nullptr;
   std::mt19937_64 rng{12345};
 };
@@ -159,7 +173,8 @@ TEST_F(DdTest, OperationsMatchTruthTables) {
     EXPECT_EQ(table_of(m, dd_nithvar(m, i), kN), x ^ all_ones(kN));
   }
   for (int round = 0; round < 200; round++) {
-    Table tf = random_table(), tg = random_table(), th = random_table();
+    Table tf = operand(random_table());
+    Table tg = operand(tf), th = operand(tf);
     unsigned mask = rng() & ((1u << kN) - 1);
     DdNode f = build(m, tf, kN), g = build(m, tg, kN), h = build(m, th, kN);
     ASSERT_EQ(table_of(m, f, kN), tf);

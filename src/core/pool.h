@@ -1,0 +1,47 @@
+// core/pool.h: fixed-size records taken from large blocks.
+//
+// The saturations make millions of small records and reach them in random
+// order, so the cost is the address translation and the cache misses of each
+// access, not the allocation. Records from a pool lie together in blocks that
+// grow to 32 MB and are backed by huge pages where the system allows it, and a
+// released record is reused by the next allocation. Records are counted memory
+// (common_count), one record at a time, so the statistics and the memory limit
+// see the same figures as with common_malloc. The blocks go back to the system
+// once every record of the pool is released.
+//
+// Built with AddressSanitizer, a pool hands out common_malloc'ed records, so
+// that a use after release is still reported.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+class RecordPool {
+ public:
+  explicit RecordPool(size_t record_bytes);
+  ~RecordPool();
+  RecordPool(const RecordPool&) = delete;
+  RecordPool& operator=(const RecordPool&) = delete;
+
+  /// An uninitialised record (counted).
+  void* take();
+  /// Gives a record of take() back (uncounted).
+  void give(void* record);
+  /// Records taken and not given back.
+  long live() const { return live_; }
+
+ private:
+  void grow();
+  void release_blocks();
+
+  struct Block {
+    char* base;
+    size_t bytes;
+  };
+  size_t record_bytes_;
+  std::vector<Block> blocks_;
+  char* next_ = nullptr;  ///< the next never-used record of the newest block
+  char* end_ = nullptr;   ///< the end of the newest block
+  void* free_ = nullptr;  ///< given-back records, linked through their first word
+  long live_ = 0;
+};
