@@ -28,6 +28,9 @@ struct FATransKey {
 // linking. The flag descends too, so the accepting twin comes first.
 struct FATransChains : HashTableFields<FATransitionStruct> {
   using Key = FATransKey;
+  static unsigned long hash(const FATransitionStruct& t) {
+    return fatrans_key_hash(t.from_state, t.name, t.to_state);
+  }
   static auto compare(const FATransitionStruct& t, const FATransKey& k) {
     return std::tuple<Name, Name, Name, int>(t.from_state, t.name, t.to_state, t.b) <=>
            std::tie(k.from_state, k.name, k.to_state, k.b);
@@ -37,13 +40,6 @@ struct FATransChains : HashTableFields<FATransitionStruct> {
 
 HashTable<FATransChains> fatrans_chains(FATransTable* table) {
   return HashTable<FATransChains>(table->data, table->size, &table->mask);
-}
-
-unsigned long fatrans_hash(Name from_state, Name name, Name to_state) {
-  const uint32_t f = static_cast<uint32_t>(from_state);
-  const uint32_t n = static_cast<uint32_t>(name);
-  const uint32_t t = static_cast<uint32_t>(to_state);
-  return f * f + 2u * n * n + 6u * t * t;
 }
 
 bool fatrans_same_place(const FATransitionStruct* t, Name from_state, Name name, Name to_state) {
@@ -175,11 +171,12 @@ FATransition fatrans_create(Name from_state, Name name, Name to_state, int b) {
   t->name = name;
   t->to_state = to_state;
   t->b = static_cast<char>(b);
-  t->hash = static_cast<unsigned>(fatrans_hash(from_state, name, to_state));
   t->trans = dd_ref(emptyset);
   t->rel = dd_ref(emptyset);
   return t;
 }
+
+unsigned fatrans_hash(FATransition t) { return static_cast<unsigned>(FATransChains::hash(*t)); }
 
 void fatrans_delete(FATransition transition) {
   dd_deref(mc_mgr, transition->trans);
@@ -218,7 +215,7 @@ FATransTable fatrans_table_empty() {
 FATransition fatrans_table_insert(FATransTable* table, FATransition trans) {
   HashTable<FATransChains> chains = fatrans_chains(table);
   const FATransKey key{trans->from_state, trans->name, trans->to_state, trans->b};
-  HashTable<FATransChains>::Slot slot = chains.locate(trans->hash, key);
+  HashTable<FATransChains>::Slot slot = chains.locate(FATransChains::hash(*trans), key);
   if (slot.found) {
     fatrans_delete(trans);
     return *slot.link;
@@ -238,8 +235,9 @@ FATransition fatrans_table_lookup(const FATransTable* table, Name from_state, Na
   // Of the records with these three fields the one with the largest flag comes
   // first, so the first not above (from, name, to, INT_MAX) is either twin.
   FATransTable* tt = const_cast<FATransTable*>(table);
-  FATransition t = fatrans_chains(tt).first_not_above(
-      fatrans_hash(from_state, name, to_state), FATransKey{from_state, name, to_state, INT_MAX});
+  FATransition t =
+      fatrans_chains(tt).first_not_above(fatrans_key_hash(from_state, name, to_state),
+                                         FATransKey{from_state, name, to_state, INT_MAX});
   return fatrans_same_place(t, from_state, name, to_state) ? t : nullptr;
 }
 
@@ -247,7 +245,7 @@ FATransition fatrans_table_lookup_exact(const FATransTable* table, Name from_sta
                                         Name to_state, int b) {
   if (!table->data) return nullptr;
   FATransTable* tt = const_cast<FATransTable*>(table);
-  return fatrans_chains(tt).find(fatrans_hash(from_state, name, to_state),
+  return fatrans_chains(tt).find(fatrans_key_hash(from_state, name, to_state),
                                  FATransKey{from_state, name, to_state, b});
 }
 
@@ -256,7 +254,7 @@ FATransition fatrans_table_get(FATransTable* table, Name from_state, Name name, 
   HashTable<FATransChains> chains = fatrans_chains(table);
   const FATransKey key{from_state, name, to_state, b};
   HashTable<FATransChains>::Slot slot =
-      chains.locate(fatrans_hash(from_state, name, to_state), key);
+      chains.locate(fatrans_key_hash(from_state, name, to_state), key);
   if (slot.found) return *slot.link;
   return fatrans_link(table, chains, slot, fatrans_create(from_state, name, to_state, b));
 }

@@ -22,24 +22,26 @@ struct OriginListElement {
 };
 
 /// One automaton transition from_state --name--> to_state. Counted memory;
-/// owned by the table it is linked into. The fields that the lookups and the
-/// index-list walks read come first, so that they share a cache line.
+/// owned by the table it is linked into. A record is 64 bytes, one cache line
+/// where the pool aligns it, so a lookup or an index walk touches one line per
+/// transition. Its hash (from^2 + 2 name^2 + 6 to^2 modulo 2^32) is computed
+/// from the fields when needed rather than kept.
 struct FATransitionStruct {
   Name from_state;
   Name name;
   Name to_state;
-  unsigned hash;       ///< from^2 + 2 name^2 + 6 to^2 modulo 2^32
   DdNode trans;        ///< valuations added and not yet processed (referenced)
   DdNode rel;          ///< valuations already processed (referenced)
+  int prio;            ///< priority, copied from the rule that created it
+  unsigned serial;     ///< 1, 2, ... in the order of linking into its table; 0 before
   char b;              ///< accepting: a run through it has passed an accepting state
   char f;              ///< fatrans_indexed | fatrans_queued
-  int prio;            ///< priority, copied from the rule that created it
   FATransition list;   ///< link of the table's list or of an index list
   FATransition next;   ///< hash-chain link
   FATransition stack;  ///< worklist link
-  unsigned serial;     ///< 1, 2, ... in the order of linking into its table; 0 before
   OriginList origin;   ///< newest first; only with traces (mc_trace)
 };
+static_assert(sizeof(FATransitionStruct) == 64);
 
 /// Bits of FATransitionStruct::f.
 inline constexpr char fatrans_indexed = 1;  ///< entered in its index (processed once)
@@ -87,6 +89,16 @@ inline constinit FATransTable mc_index{};
 /// A new transition (counted): `trans` and `rel` each a reference to
 /// `emptyset`, `f` 0, no origin, `prio` 0, serial 0, no links.
 FATransition fatrans_create(Name from_state, Name name, Name to_state, int b);
+
+/// The hash of a transition's chain: from^2 + 2 name^2 + 6 to^2 modulo 2^32.
+inline unsigned fatrans_key_hash(Name from_state, Name name, Name to_state) {
+  const unsigned f = static_cast<unsigned>(from_state);
+  const unsigned n = static_cast<unsigned>(name);
+  const unsigned t = static_cast<unsigned>(to_state);
+  return f * f + 2u * n * n + 6u * t * t;
+}
+/// The hash of t's chain.
+unsigned fatrans_hash(FATransition t);
 
 /// Releases one transition with its `trans`, `rel` and origins.
 void fatrans_delete(FATransition transition);

@@ -45,13 +45,9 @@ struct PostKey {
 };
 std::vector<PostKey> post_keys;
 
-// The bucket of p_trans where the chain of `k` begins; the hash is the
-// table's own (from^2 + 2 name^2 + 6 to^2, modulo 2^32).
+// The bucket of p_trans where the chain of `k` begins.
 FATransition* post_bucket(const PostKey& k) {
-  const uint32_t f = static_cast<uint32_t>(k.from_state);
-  const uint32_t n = static_cast<uint32_t>(k.name);
-  const uint32_t t = static_cast<uint32_t>(k.to_state);
-  const uint32_t hash = f * f + 2u * n * n + 6u * t * t;
+  const unsigned hash = fatrans_key_hash(k.from_state, k.name, k.to_state);
   return &p_trans.data[hash & static_cast<unsigned long>(p_trans.mask)];
 }
 

@@ -461,11 +461,11 @@ DdNode dd_varmap(DdManager* m, DdNode f) {
 
 // ---- references --------------------------------------------------------------
 
-DdNode dd_ref(DdNode f) {
+DdNode dd_ref_node(DdNode f) {
   bdd_addref(f.id);
   return f;
 }
-void dd_deref(DdManager*, DdNode f) { bdd_delref(f.id); }
+void dd_deref_node(DdManager*, DdNode f) { bdd_delref(f.id); }
 
 // ---- node walks --------------------------------------------------------------
 

@@ -134,13 +134,20 @@ DdNode dd_varmap(DdManager* m, DdNode f);
 
 // ---- references --------------------------------------------------------------
 
+// The constants are never freed, so their references are not counted (the
+// saturations hold millions of constant labels); these two count the others.
+DdNode dd_ref_node(DdNode f);
+void dd_deref_node(DdManager* m, DdNode f);
+
 /// Adds a reference to f and returns f (nothing for DD_NONE), so that a kept
 /// copy reads `DdNode r = dd_ref(f);`.
-DdNode dd_ref(DdNode f);
+inline DdNode dd_ref(DdNode f) { return f.id > 1 ? dd_ref_node(f) : f; }
 /// Releases one reference to f; nodes left without references are freed at
 /// the next garbage collection, with their unreferenced descendants (nothing
 /// for DD_NONE). Releasing a node that holds no reference is fatal.
-void dd_deref(DdManager* m, DdNode f);
+inline void dd_deref(DdManager* m, DdNode f) {
+  if (f.id > 1) dd_deref_node(m, f);
+}
 
 // ---- node walks (plain BDDs: no complement edges) ----------------------------
 

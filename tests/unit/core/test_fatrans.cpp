@@ -105,7 +105,8 @@ class FATransTest : public testing::Test {
 
 TEST_F(FATransTest, NewTransitionAndItsHash) {
   FATransition t = fatrans_create(70000, 3, 50000, 1);
-  EXPECT_EQ(t->hash, (70000ul * 70000ul + 2ul * 9ul + 6ul * 50000ul * 50000ul) & 0xFFFFFFFFul);
+  EXPECT_EQ(fatrans_hash(t),
+            (70000ul * 70000ul + 2ul * 9ul + 6ul * 50000ul * 50000ul) & 0xFFFFFFFFul);
   EXPECT_EQ(t->b, 1);
   EXPECT_EQ(t->f, 0);
   EXPECT_EQ(t->trans, emptyset);
@@ -125,7 +126,7 @@ TEST_F(FATransTest, TwinsAreKeptApartAcceptingFirst) {
   FATransition t1 = fatrans_table_insert(&p_trans, fatrans_create(p, a, q, 1));
   ASSERT_NE(t0, t1);
   EXPECT_EQ(p_trans.fill, 2);
-  EXPECT_EQ(p_trans.data[t0->hash & 1023], t1);
+  EXPECT_EQ(p_trans.data[fatrans_hash(t0) & 1023], t1);
   EXPECT_EQ(t1->next, t0);
   EXPECT_EQ(t0->serial, 1u);
   EXPECT_EQ(t1->serial, 2u);
