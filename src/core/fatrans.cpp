@@ -323,7 +323,9 @@ DdNode fatrans_take_pending(FATransition t) {
 
 void get_rid_of_the_bs(FATransTable* table) {
   if (!table->data) return;
+  const HashTable<FATransChains> chains = fatrans_chains(table);
   for (long i = 0; i < table->size; i++) {
+    chains.prefetch_chain(i + kWalkAhead);
     for (FATransition t = table->data[i]; t; t = t->next) {
       FATransition s = t->next;
       if (!fatrans_same_place(s, t->from_state, t->name, t->to_state)) continue;

@@ -45,6 +45,9 @@
 /// Buckets of a new table.
 inline constexpr long hash_table_initial_size = 1024;
 
+/// How many chains ahead the walks over all chains announce their records.
+inline constexpr long kWalkAhead = 8;
+
 /// Bucket arrays from this size on ask for huge pages.
 inline constexpr size_t kHugeBuckets = size_t{4} << 20;
 
@@ -164,6 +167,7 @@ class HashTable {
     if (bucket_bytes(2 * old) >= kHugeBuckets) common_advise_huge(data_, bucket_bytes(2 * old));
     const unsigned long high_bit = static_cast<unsigned long>(old);
     for (long i = 0; i < old; i++) {
+      prefetch_chain(i + kWalkAhead);
       Record** low = &data_[i];
       Record** high = &data_[i + old];
       Record* r = *low;
@@ -180,11 +184,18 @@ class HashTable {
     set_size(2 * old);
   }
 
+  /// Announces the first record of chain i (when there is one) to the
+  /// processor: the walks over all chains meet records in random order.
+  void prefetch_chain(long i) const {
+    if (i < size_ && data_[i]) __builtin_prefetch(data_[i]);
+  }
+
   /// Calls f(record) for every record, bucket by bucket and along each chain;
   /// f may release the record it is given.
   template <class F>
   void for_each(F&& f) const {
     for (long i = 0; i < size_; i++) {
+      prefetch_chain(i + kWalkAhead);
       Record* r = data_[i];
       while (r) {
         Record* next = T::link(*r);
