@@ -1,0 +1,1 @@
+-s0 -r calls.pds nosuch:m
