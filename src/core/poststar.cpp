@@ -139,6 +139,13 @@ void post_add(FATransition t, DdNode x, PDSTransition origin, Name midstate) {
   add_bdd_trans(&p_trans, t, x, origin, midstate);
 }
 
+// A join: what `f` and `g` give together (exists cube1) goes into t, unless t
+// is complete, which makes the package call needless.
+void post_join(FATransition t, DdNode f, DdNode g, PDSTransition origin, Name midstate) {
+  if (t->rel == fullset) return;
+  post_add(t, dd_and_exist(mc_mgr, f, g, mc_cube1), origin, midstate);
+}
+
 // The start automaton: the top frame as an active transition into "__s__",
 // every deeper frame as a passive transition between the start-stack states.
 void post_start_automaton() {
@@ -177,9 +184,7 @@ void post_join_returns(DdNode x2, Name m, Name tail, Name s) {
   if (!pops) return;
   post_join_run(
       *pops, [&](FATransition e) { return PostKey{e->from_state, tail, s, 0, e, nullptr}; },
-      [&](const PostKey& k, FATransition at) {
-        post_add(at, dd_and_exist(mc_mgr, x2, k.source->rel, mc_cube1), nullptr, 0);
-      });
+      [&](const PostKey& k, FATransition at) { post_join(at, x2, k.source->rel, nullptr, 0); });
 }
 
 // Push rules <c g> -> <c' g1 g2> leaving the head of t: the callee's entry,
@@ -343,9 +348,7 @@ void post_pop_rules(FATransition t, Head ph, DdNode newpart) {
           [&](FATransition t1) {
             return PostKey{pt->to_state, t1->name, t1->to_state, b | t1->b, t1, nullptr};
           },
-          [&](const PostKey& k, FATransition at) {
-            post_add(at, dd_and_exist(mc_mgr, fresh, k.source->rel, mc_cube1), pt, s);
-          });
+          [&](const PostKey& k, FATransition at) { post_join(at, fresh, k.source->rel, pt, s); });
     }
     post_summary_edges(t, pt, s, fresh);
     dd_deref(mc_mgr, fresh);
