@@ -7,8 +7,13 @@
 #include "core/bdd.h"
 #include "core/common.h"
 #include "core/hashtable.h"
+#include "core/pool.h"
 
 namespace {
+
+// Heads and their rules are read at every step of a saturation.
+RecordPool head_pool(sizeof(HeadStruct), size_t{2} << 20);
+RecordPool head_rule_pool(sizeof(RuleStruct), size_t{2} << 20);
 
 struct HeadKey {
   Name state;
@@ -36,7 +41,7 @@ unsigned long head_hash(Name state, Name name) {
 
 void head_release_rule(Rule r) {
   dd_deref(mc_mgr, r->vars);
-  common_free(r, sizeof *r);
+  head_rule_pool.give(r);
 }
 
 // Releases a head and the edges it owns.
@@ -49,7 +54,7 @@ void head_release(Head h) {
   dd_deref(mc_mgr, h->trans);
   dd_deref(mc_mgr, h->rel);
   dd_deref(mc_mgr, h->repeat);
-  common_free(h, sizeof *h);
+  head_pool.give(h);
 }
 
 // Links a head known to be absent at `slot` and counts it.
@@ -65,7 +70,7 @@ Head head_link(HeadTable* table, HashTable<HeadChains>& chains, HashTable<HeadCh
 }  // namespace
 
 Head head_create(Name state, Name name) {
-  Head h = static_cast<Head>(common_malloc(sizeof(HeadStruct)));
+  Head h = static_cast<Head>(head_pool.take());
   *h = HeadStruct{};
   h->state = state;
   h->name = name;
@@ -118,7 +123,7 @@ Rule head_add_rule(Head head, Head to, Name tail, int b, int is_new, PDSTransiti
       return r;
     }
   }
-  Rule r = static_cast<Rule>(common_malloc(sizeof(RuleStruct)));
+  Rule r = static_cast<Rule>(head_rule_pool.take());
   *r = RuleStruct{};
   r->b = b;
   r->is_new = is_new;

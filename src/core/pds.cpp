@@ -15,6 +15,7 @@
 #include "core/fatrans.h"
 #include "core/heads.h"
 #include "core/mcheck.h"
+#include "core/pool.h"
 
 namespace {
 
@@ -45,10 +46,13 @@ Name pds_midstate(Name state, Name symbol) {
   return name_create(pds_namebuf.c_str());
 }
 
+// The rules, which the saturations read at every step.
+RecordPool pds_rule_pool(sizeof(PDSTransitionStruct), size_t{2} << 20);
+
 // Appends a rule; it takes over the caller's reference to `vars`.
 void pds_append(PushdownSystem* pds, Name from_state, Name from_stack, Name to_state,
                 Name to_stack1, Name to_stack2, DdNode vars, const char* lab, int prio) {
-  PDSTransition pt = static_cast<PDSTransition>(common_malloc(sizeof(PDSTransitionStruct)));
+  PDSTransition pt = static_cast<PDSTransition>(pds_rule_pool.take());
   *pt = PDSTransitionStruct{};
   pt->from_state = from_state;
   pt->from_stack = from_stack;
@@ -163,7 +167,7 @@ void pds_delete(PushdownSystem* pds) {
     PDSTransition next = pt->next;
     dd_deref(mc_mgr, pt->vars);
     free(pt->label);
-    common_free(pt, sizeof *pt);
+    pds_rule_pool.give(pt);
     pt = next;
   }
   for (NameStack e = pds->start_stack; e; e = e->next) dd_deref(mc_mgr, e->bdd);

@@ -33,10 +33,10 @@ namespace {
 const char* post_text(Name n) { return name_globals_array[n]; }
 
 // The joins of the saturation look up long runs of transitions that lie far
-// apart in memory. A run is looked up as a pipeline a few keys deep: the
-// source transition of one key is announced to the processor, the bucket of a
-// later one, the chain head of a later one still, so that these misses overlap
-// instead of following one another.
+// apart in memory. A run is looked up in passes: the source transitions are
+// announced to the processor, then the buckets of their keys, then the chain
+// heads, and only then are the chains walked, so that the misses of one pass
+// overlap instead of following one another.
 struct PostKey {
   Name from_state, name, to_state;
   int b;
@@ -58,24 +58,19 @@ FATransition* post_bucket(const PostKey& k) {
 // order (a key may repeat in a run).
 template <class MakeKey, class Join>
 void post_join_run(const std::vector<FATransition>& sources, MakeKey&& make_key, Join&& join) {
-  constexpr size_t kSourceAhead = 24, kBucketAhead = 16, kChainAhead = 8;
   const size_t n = sources.size();
   post_keys.resize(n);
-  auto source = [&](size_t i) { return sources[n - 1 - i]; };
-  for (size_t i = 0; i < n + kSourceAhead; i++) {
-    if (i < n) __builtin_prefetch(source(i));
-    if (i >= kSourceAhead - kBucketAhead && i - (kSourceAhead - kBucketAhead) < n) {
-      const size_t j = i - (kSourceAhead - kBucketAhead);
-      post_keys[j] = make_key(source(j));
-      __builtin_prefetch(post_bucket(post_keys[j]));
-    }
-    if (i >= kSourceAhead - kChainAhead && i - (kSourceAhead - kChainAhead) < n) {
-      __builtin_prefetch(*post_bucket(post_keys[i - (kSourceAhead - kChainAhead)]));
-    }
-    if (i >= kSourceAhead) {
-      PostKey& k = post_keys[i - kSourceAhead];
-      k.found = fatrans_table_lookup_exact(&p_trans, k.from_state, k.name, k.to_state, k.b);
-    }
+  for (size_t i = 0; i < n; i++) __builtin_prefetch(sources[i]);
+  for (size_t i = 0; i < n; i++) {
+    post_keys[i] = make_key(sources[n - 1 - i]);
+    __builtin_prefetch(post_bucket(post_keys[i]));
+  }
+  for (size_t i = 0; i < n; i++) {
+    if (FATransition head = *post_bucket(post_keys[i])) __builtin_prefetch(head);
+  }
+  for (size_t i = 0; i < n; i++) {
+    PostKey& k = post_keys[i];
+    k.found = fatrans_table_lookup_exact(&p_trans, k.from_state, k.name, k.to_state, k.b);
   }
   for (size_t i = 0; i < n; i++) {
     const PostKey& k = post_keys[i];
