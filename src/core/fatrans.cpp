@@ -64,6 +64,7 @@ FATransition fatrans_link(FATransTable* table, HashTable<FATransChains>& chains,
   }
   if (table->usestack & fatrans_use_list_end) t->list = fatrans_list_end;
   table->fill++;
+  if (t->b) table->accepting++;
   return t;
 }
 
@@ -322,7 +323,8 @@ DdNode fatrans_take_pending(FATransition t) {
 }
 
 void get_rid_of_the_bs(FATransTable* table) {
-  if (!table->data) return;
+  // Twins differ in b, so without an accepting transition there are none.
+  if (!table->data || !table->accepting) return;
   const HashTable<FATransChains> chains = fatrans_chains(table);
   for (long i = 0; i < table->size; i++) {
     chains.prefetch_chain(i + kWalkAhead);
@@ -330,6 +332,7 @@ void get_rid_of_the_bs(FATransTable* table) {
       FATransition s = t->next;
       if (!fatrans_same_place(s, t->from_state, t->name, t->to_state)) continue;
       t->b = 0;
+      table->accepting--;
       DdNode joined = dd_or(mc_mgr, t->rel, s->rel);
       dd_deref(mc_mgr, t->rel);
       t->rel = joined;

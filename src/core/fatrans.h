@@ -65,6 +65,7 @@ struct FATransTable {
   long fill;              ///< transitions in the table
   int usestack;           ///< fatrans_use_* flags applied to each new transition
   unsigned serials;       ///< transitions linked so far (the last serial given)
+  long accepting;         ///< transitions in the table whose b is set
 };
 
 /// The end marker of the lists that end with "1" rather than null (the pre*
