@@ -11,9 +11,10 @@
 
 namespace {
 
-// Heads and their rules are read at every step of a saturation.
-RecordPool head_pool(sizeof(HeadStruct), size_t{2} << 20);
-RecordPool head_rule_pool(sizeof(RuleStruct), size_t{2} << 20);
+// Heads and their rules are read at every step of a saturation: kept
+// together, they share cache lines and pages.
+RecordPool head_pool(sizeof(HeadStruct));
+RecordPool head_rule_pool(sizeof(RuleStruct));
 
 struct HeadKey {
   Name state;

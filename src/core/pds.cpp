@@ -46,8 +46,9 @@ Name pds_midstate(Name state, Name symbol) {
   return name_create(pds_namebuf.c_str());
 }
 
-// The rules, which the saturations read at every step.
-RecordPool pds_rule_pool(sizeof(PDSTransitionStruct), size_t{2} << 20);
+// The rules, which the saturations read at every step: kept together, they
+// share cache lines and pages.
+RecordPool pds_rule_pool(sizeof(PDSTransitionStruct));
 
 // Appends a rule; it takes over the caller's reference to `vars`.
 void pds_append(PushdownSystem* pds, Name from_state, Name from_stack, Name to_state,

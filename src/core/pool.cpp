@@ -23,13 +23,14 @@ constexpr bool kPoolOwnBlocks = true;
 constexpr bool kPoolOwnBlocks = true;
 #endif
 
+constexpr size_t kFirstBlock = size_t{64} << 10;  // small runs stay small
 constexpr size_t kLargestBlock = size_t{32} << 20;
 constexpr size_t kHugePage = size_t{2} << 20;
 
 }  // namespace
 
-RecordPool::RecordPool(size_t record_bytes, size_t first_block)
-    : record_bytes_(std::max(record_bytes, sizeof(void*))), first_block_(first_block) {}
+RecordPool::RecordPool(size_t record_bytes)
+    : record_bytes_(std::max(record_bytes, sizeof(void*))) {}
 
 RecordPool::~RecordPool() { release_blocks(); }
 
@@ -65,7 +66,7 @@ void RecordPool::give(void* record) {
 
 void RecordPool::grow() {
   const size_t bytes =
-      blocks_.empty() ? first_block_ : std::min(blocks_.back().bytes * 2, kLargestBlock);
+      blocks_.empty() ? kFirstBlock : std::min(blocks_.back().bytes * 2, kLargestBlock);
   // A large block starts on a huge-page boundary, so that all of it can be
   // backed by huge pages: map a little more and cut the ends off.
   const size_t slack = bytes >= kHugePage ? kHugePage : 0;

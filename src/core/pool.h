@@ -18,10 +18,7 @@
 
 class RecordPool {
  public:
-  /// Records of `record_bytes` from blocks of `first_block` bytes at first
-  /// (doubling up to 32 MB); a pool that is walked at every step of a
-  /// saturation starts at 2 MB, so that it has huge pages from the start.
-  explicit RecordPool(size_t record_bytes, size_t first_block = size_t{64} << 10);
+  explicit RecordPool(size_t record_bytes);
   ~RecordPool();
   RecordPool(const RecordPool&) = delete;
   RecordPool& operator=(const RecordPool&) = delete;
@@ -42,7 +39,6 @@ class RecordPool {
     size_t bytes;
   };
   size_t record_bytes_;
-  size_t first_block_;
   std::vector<Block> blocks_;
   char* next_ = nullptr;  ///< the next never-used record of the newest block
   char* end_ = nullptr;   ///< the end of the newest block
