@@ -11,18 +11,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolOwnBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolOwnBlocks = false;
-#else
-constexpr bool kPoolOwnBlocks = true;
-#endif
-#else
-constexpr bool kPoolOwnBlocks = true;
-#endif
-
 constexpr size_t kFirstBlock = size_t{64} << 10;  // small runs stay small
 constexpr size_t kLargestBlock = size_t{32} << 20;
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -35,7 +23,7 @@ RecordPool::RecordPool(size_t record_bytes)
 RecordPool::~RecordPool() { release_blocks(); }
 
 void* RecordPool::take() {
-  if (!kPoolOwnBlocks) {
+  if (!own_blocks) {
     live_++;
     return common_malloc(record_bytes_);
   }
@@ -54,7 +42,7 @@ void* RecordPool::take() {
 
 void RecordPool::give(void* record) {
   live_--;
-  if (!kPoolOwnBlocks) {
+  if (!own_blocks) {
     common_free(record, record_bytes_);
     return;
   }

@@ -18,6 +18,20 @@
 
 class RecordPool {
  public:
+  /// Whether records come from the pool's own blocks (and are reused) rather
+  /// than one by one from common_malloc, as under AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr bool own_blocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  static constexpr bool own_blocks = false;
+#else
+  static constexpr bool own_blocks = true;
+#endif
+#else
+  static constexpr bool own_blocks = true;
+#endif
+
   explicit RecordPool(size_t record_bytes);
   ~RecordPool();
   RecordPool(const RecordPool&) = delete;

@@ -34,7 +34,8 @@ TEST(RecordPool, RecordsStayDistinctAndAreCountedOneByOne) {
     for (uint64_t w : taken[i]->words) ASSERT_EQ(w, static_cast<uint64_t>(i)) << "record " << i;
   }
 
-  // Given-back records are handed out again before new ones.
+  // Given-back records are handed out again before new ones (not under
+  // AddressSanitizer, which keeps released memory back on purpose).
   std::set<void*> given;
   for (int i = 0; i < 10; i++) {
     given.insert(taken.back());
@@ -43,7 +44,9 @@ TEST(RecordPool, RecordsStayDistinctAndAreCountedOneByOne) {
   }
   for (int i = 0; i < 10; i++) {
     void* r = pool.take();
-    EXPECT_TRUE(given.count(r)) << "a new record while given-back ones wait";
+    if (RecordPool::own_blocks) {
+      EXPECT_TRUE(given.count(r)) << "a new record while given-back ones wait";
+    }
     taken.push_back(static_cast<Record*>(r));
   }
 
