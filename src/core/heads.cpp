@@ -22,8 +22,20 @@ struct HeadKey {
 };
 
 // Chains of a head table: keyed by (state, name), doubled after linking.
+// See head_chain_hash.
+unsigned long head_bucket_hash(unsigned long hash) {
+  uint32_t x = static_cast<uint32_t>(hash);
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  return x;
+}
+
 struct HeadChains : HashTableFields<HeadStruct> {
   using Key = HeadKey;
+  static unsigned long hash(const HeadStruct& h) { return head_bucket_hash(h.hash); }
   static auto compare(const HeadStruct& h, const HeadKey& k) {
     return std::tie(h.state, h.name) <=> std::tie(k.state, k.name);
   }
@@ -91,7 +103,7 @@ HeadTable head_table_empty() {
 Head head_table_insert(HeadTable* table, Head head) {
   HashTable<HeadChains> chains = head_chains(table);
   const HeadKey key{head->state, head->name};
-  HashTable<HeadChains>::Slot slot = chains.locate(head->hash, key);
+  HashTable<HeadChains>::Slot slot = chains.locate(HeadChains::hash(*head), key);
   if (slot.found) {
     head_release(head);
     return *slot.link;
@@ -99,16 +111,18 @@ Head head_table_insert(HeadTable* table, Head head) {
   return head_link(table, chains, slot, head);
 }
 
+unsigned long head_chain_hash(const HeadStruct* h) { return HeadChains::hash(*h); }
+
 Head head_find(const HeadTable* table, Name state, Name name) {
   if (!table->data) return nullptr;
   HeadTable* t = const_cast<HeadTable*>(table);
-  return head_chains(t).find(head_hash(state, name), HeadKey{state, name});
+  return head_chains(t).find(head_bucket_hash(head_hash(state, name)), HeadKey{state, name});
 }
 
 Head head_table_get(HeadTable* table, Name state, Name name) {
   HashTable<HeadChains> chains = head_chains(table);
   const HeadKey key{state, name};
-  HashTable<HeadChains>::Slot slot = chains.locate(head_hash(state, name), key);
+  HashTable<HeadChains>::Slot slot = chains.locate(head_bucket_hash(head_hash(state, name)), key);
   if (slot.found) return *slot.link;
   return head_link(table, chains, slot, head_create(state, name));
 }

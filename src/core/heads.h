@@ -59,7 +59,9 @@ struct HeadStruct {
 };
 
 /// A table of heads, held by value. Chains are sorted by (state, name)
-/// descending.
+/// descending. A head's chain is chosen, and split on doubling, by its hash
+/// mixed once more (head_chain_hash): the low bits of the squares of nearby
+/// names take few values, which would give long chains.
 struct HeadTable {
   Head* data;  ///< bucket array (counted)
   Head list;   ///< all heads, newest first, through their `list`
@@ -88,6 +90,9 @@ HeadTable head_table_empty();
 /// `head`, linked into its chain and at the front of the table's list. The
 /// buckets double after linking once the count before reached 3/4 of them.
 Head head_table_insert(HeadTable* table, Head head);
+
+/// The value whose low bits select h's chain: h->hash, mixed.
+unsigned long head_chain_hash(const HeadStruct* h);
 
 /// The head (state, name) of `table`, or null. Allocates nothing.
 Head head_find(const HeadTable* table, Name state, Name name);

@@ -56,7 +56,7 @@ class HeadGraphTest : public testing::Test {
     return v;
   }
 
-  // Every head sits in the chain its hash selects; chains descend by key; the
+  // Every head sits in the chain its mixed hash selects; chains descend by key; the
   // list holds every head once.
   static void expect_table_sound(const HeadTable& t) {
     long count = 0;
@@ -64,7 +64,7 @@ class HeadGraphTest : public testing::Test {
       Head prev = nullptr;
       for (Head h = t.data[i]; h; h = h->next) {
         count++;
-        EXPECT_EQ(static_cast<long>(h->hash & static_cast<unsigned long>(t.mask)), i);
+        EXPECT_EQ(static_cast<long>(head_chain_hash(h) & static_cast<unsigned long>(t.mask)), i);
         if (prev) {
           EXPECT_GT(std::tie(prev->state, prev->name), std::tie(h->state, h->name));
         }
@@ -153,8 +153,8 @@ TEST_F(HeadGraphTest, FindGetAndListNewestFirst) {
 }
 
 TEST_F(HeadGraphTest, ChainsDescendAndThe769thHeadDoubles) {
-  // Heads (s, 1) for s = 0, 32, 64, ... share low hash bits in groups, so the
-  // 1024 buckets have real chains to keep sorted and to split.
+  // 768 heads in 1024 buckets: some chains hold several heads, to keep
+  // sorted and to split.
   std::vector<Head> heads;
   for (int i = 0; i < 768; i++) heads.push_back(head_table_get(&mc_heads, 32 * i, 1));
   EXPECT_EQ(mc_heads.size, 1024);
@@ -174,6 +174,25 @@ TEST_F(HeadGraphTest, ChainsDescendAndThe769thHeadDoubles) {
   expect_table_sound(mc_heads);
   for (int i = 0; i <= 768; i++) EXPECT_EQ(head_find(&mc_heads, 32 * i, 1), heads[i]) << i;
   EXPECT_EQ(mc_heads.list, heads.back());
+  expect_all_released();
+}
+
+TEST_F(HeadGraphTest, ChainsStayShortForNamesInARow) {
+  // Few states and many symbols with consecutive names, as in a model; by
+  // their hash alone (squares modulo a power of 2) these share long chains.
+  for (int s = 1; s <= 4; s++) {
+    for (int n = 100; n < 3100; n++) head_table_get(&mc_heads, s, n);
+  }
+  long squares = 0;
+  for (long i = 0; i < mc_heads.size; i++) {
+    long len = 0;
+    for (Head h = mc_heads.data[i]; h; h = h->next) len++;
+    squares += len * len;
+  }
+  // The length of the chain of a head, on average over the heads: about 1.7
+  // for a well spread table at this load.
+  EXPECT_LT(static_cast<double>(squares) / static_cast<double>(mc_heads.fill), 2.5);
+  expect_table_sound(mc_heads);
   expect_all_released();
 }
 
