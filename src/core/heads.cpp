@@ -52,6 +52,11 @@ unsigned long head_hash(Name state, Name name) {
   return s * s + 2u * n * n;
 }
 
+// The chain hash of the head (state, name).
+unsigned long head_key_hash(Name state, Name name) {
+  return head_bucket_hash(head_hash(state, name));
+}
+
 void head_release_rule(Rule r) {
   dd_deref(mc_mgr, r->vars);
   head_rule_pool.give(r);
@@ -116,13 +121,13 @@ unsigned long head_chain_hash(const HeadStruct* h) { return HeadChains::hash(*h)
 Head head_find(const HeadTable* table, Name state, Name name) {
   if (!table->data) return nullptr;
   HeadTable* t = const_cast<HeadTable*>(table);
-  return head_chains(t).find(head_bucket_hash(head_hash(state, name)), HeadKey{state, name});
+  return head_chains(t).find(head_key_hash(state, name), HeadKey{state, name});
 }
 
 Head head_table_get(HeadTable* table, Name state, Name name) {
   HashTable<HeadChains> chains = head_chains(table);
   const HeadKey key{state, name};
-  HashTable<HeadChains>::Slot slot = chains.locate(head_bucket_hash(head_hash(state, name)), key);
+  HashTable<HeadChains>::Slot slot = chains.locate(head_key_hash(state, name), key);
   if (slot.found) return *slot.link;
   return head_link(table, chains, slot, head_create(state, name));
 }

@@ -68,8 +68,7 @@ void RecordPool::grow() {
     if (head) munmap(base, head);
     if (slack - head) munmap(base + head + bytes, slack - head);
     base += head;
-    // Advice only: where huge pages are not to be had, the block has none.
-    madvise(base, bytes, MADV_HUGEPAGE);
+    common_advise_huge(base, bytes);
   }
   blocks_.push_back(Block{base, bytes});
   next_ = base;

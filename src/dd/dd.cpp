@@ -160,17 +160,12 @@ inline DdNode finish(BDD r) {
 }
 
 // Whether no operand is DD_NONE (or another negative handle), which the
-// package itself must refuse.
+// package itself must refuse. The operations below answer constant and
+// repeated operands without the package: the saturations meet them all the
+// time, and the result is then an operand, referenced once more.
 template <class... D>
 inline bool valid(D... f) {
   return ((f.id >= 0) && ...);
-}
-
-// An operand that is the result as it stands: the saturations meet constant
-// and repeated operands all the time, and these need no call into the package.
-inline DdNode constant_or_ref(DdNode f) {
-  if (f.id != kFalse && f.id != kTrue) bdd_addref(f.id);
-  return f;
 }
 
 // A variable of `m` as BuDDy's variable number; indices outside the range are a
@@ -344,8 +339,8 @@ DdNode dd_not(DdManager*, DdNode f) { return dd_not(f); }
 DdNode dd_and(DdManager*, DdNode f, DdNode g) {
   enter();
   if (valid(f, g)) {
-    if (f.id == kFalse || g.id == kTrue || f.id == g.id) return constant_or_ref(f);
-    if (g.id == kFalse || f.id == kTrue) return constant_or_ref(g);
+    if (f.id == kFalse || g.id == kTrue || f.id == g.id) return dd_ref(f);
+    if (g.id == kFalse || f.id == kTrue) return dd_ref(g);
   }
   return finish(bdd_and(f.id, g.id));
 }
@@ -353,8 +348,8 @@ DdNode dd_and(DdManager*, DdNode f, DdNode g) {
 DdNode dd_or(DdManager*, DdNode f, DdNode g) {
   enter();
   if (valid(f, g)) {
-    if (f.id == kTrue || g.id == kFalse || f.id == g.id) return constant_or_ref(f);
-    if (g.id == kTrue || f.id == kFalse) return constant_or_ref(g);
+    if (f.id == kTrue || g.id == kFalse || f.id == g.id) return dd_ref(f);
+    if (g.id == kTrue || f.id == kFalse) return dd_ref(g);
   }
   return finish(bdd_or(f.id, g.id));
 }
@@ -372,8 +367,8 @@ DdNode dd_xnor(DdManager*, DdNode f, DdNode g) {
 DdNode dd_ite(DdManager*, DdNode f, DdNode g, DdNode h) {
   enter();
   if (valid(f, g, h)) {
-    if (f.id == kTrue || g.id == h.id) return constant_or_ref(g);
-    if (f.id == kFalse) return constant_or_ref(h);
+    if (f.id == kTrue || g.id == h.id) return dd_ref(g);
+    if (f.id == kFalse) return dd_ref(h);
   }
   return finish(bdd_ite(f.id, g.id, h.id));
 }
