@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/common.h"
+#include "base/common.h"
+#include "base/process.h"
 #include "core/ltl.h"
 #include "core/mcheck.h"
 #include "core/netconv.h"
-#include "core/process.h"
 #include "core/prop.h"
 
 namespace {

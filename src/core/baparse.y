@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/common.h"
 #include "core/ba.h"
-#include "core/common.h"
 #include "core/ltl.h"
 #include "core/mcheck.h"
 

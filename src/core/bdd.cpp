@@ -8,10 +8,11 @@
 #include <cstring>
 #include <utility>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/reorder.h"
+#include "core/seam_boolprog.h"
 #include "core/variables.h"
 
 print_templates fatrans_set = {"%s", "%s'", "ERR", "%s", "ERR", "ERR", "ERR", "b"};
@@ -436,6 +437,3 @@ block_t* lookup_pds(int local) {
   NameNode node = name_tree_find(mc_localtree, local);
   return node ? node->block : nullptr;
 }
-
-// Boolean programs keep their blocks in the label table, which is not built yet.
-block_t* lookup_bp(int) { return nullptr; }

@@ -116,5 +116,3 @@ void print_bdd(DdNode bdd, print_templates dsc, int local1, int local2, int loca
 /// The local-variable block of a stack symbol of a pushdown system, found through
 /// mc_localtree; null for 0 or a symbol without a block. Not owned.
 block_t* lookup_pds(int local);
-/// The same for a boolean program.
-block_t* lookup_bp(int local);

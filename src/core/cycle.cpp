@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/fatrans.h"
 #include "core/variables.h"
 

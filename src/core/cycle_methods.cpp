@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/cycle.h"
 #include "core/variables.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/mcheck.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include <string>
 #include <tuple>
 
+#include "base/common.h"
+#include "base/hashtable.h"
+#include "base/pool.h"
 #include "core/bdd.h"
-#include "core/common.h"
-#include "core/hashtable.h"
 #include "core/mcheck.h"
-#include "core/pool.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/valuation.h"
 #include "core/variables.h"
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <tuple>
 
+#include "base/common.h"
+#include "base/hashtable.h"
+#include "base/pool.h"
 #include "core/bdd.h"
-#include "core/common.h"
-#include "core/hashtable.h"
-#include "core/pool.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/mcheck.h"
 
 namespace {

@@ -5,6 +5,8 @@
 // that adjust a setting before reading a model); read by every engine.
 #pragma once
 
+#include "base/common.h"  // mc_stats, read by the resource marks
+
 struct HeadStruct;
 struct CNodeStruct;
 
@@ -19,7 +21,6 @@ using mc_cycle_fn = char (*)(CNodeStruct* snode);
 using mc_edge_fn = HeadStruct* (*)(HeadStruct** goalptr);
 
 // ---- option flags (driver) -------------------------------------------------
-inline constinit int mc_stats = 1;              ///< statistics marks shown and logged
 inline constinit int mc_poststar = 1;           ///< 1 post*, 0 pre*
 inline constinit int mc_demand = 1;             ///< demand-driven saturation
 inline constinit int mc_elimstuff = 1;          ///< elimination step of the edge methods

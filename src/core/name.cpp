@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/common.h"
-#include "core/hashtable.h"
+#include "base/common.h"
+#include "base/hashtable.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/mcheck.h"
 
 namespace {

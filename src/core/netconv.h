@@ -2,7 +2,7 @@
 // outside tools.
 #pragma once
 
-#include "core/process.h"
+#include "base/process.h"
 
 /// The program's own directory, set once at start-up from nc_get_path(argv[0]);
 /// one of the places searched for SPIN. Counted memory, kept for the run.

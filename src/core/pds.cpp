@@ -8,14 +8,15 @@
 #include <cstring>
 #include <string>
 
+#include "base/common.h"
+#include "base/pool.h"
 #include "core/ba.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/expr.h"
 #include "core/fatrans.h"
 #include "core/heads.h"
 #include "core/mcheck.h"
-#include "core/pool.h"
+#include "core/seam_boolprog.h"
 
 namespace {
 
@@ -107,8 +108,10 @@ void pds_print_trans(PDSTransition pt) {
 }
 
 void pds_add_reach_target(PushdownSystem* pds, const char* target_label) {
-  // A statement label is looked up in the boolean program's label table.
-  if (mc_bp) common_error("boolean programs are not supported yet");
+  if (mc_bp) {
+    pds_add_bp_reach_target(pds, target_label);
+    return;
+  }
   const char* colon = strchr(target_label, ':');
   if (!colon) common_error("reachability target must be of the form %s", "state:stack_symbol");
   const Name state = name_create(std::string(target_label, colon).c_str());

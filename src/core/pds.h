@@ -62,14 +62,17 @@ void pds_insert_trans(PushdownSystem* pds, Name from_state, Name from_stack, Nam
 /// absent symbol) and the priority on standard output.
 void pds_print_trans(PDSTransition pt);
 
+/// The interned formula argument of the reachability run (the target text).
+inline constinit Name mc_reach_target_label = 0;
+
 /// Adds the reachability target "state:stack_symbol" given on the command line
 /// (state up to the first ':'). Under post*: <state symbol> -> <$target symbol>
 /// labelled "target reached" and the loop <$target symbol> -> <$target symbol>,
 /// both with fullset. Under pre*: <$target t> -> <s t> labelled "beginning
 /// reached" with fullset (s, t the start state and the top of the non-empty
 /// start stack), and reach_target_state / reach_target_stack = the target.
-/// Fatal: "reachability target must be of the form %s"; with mc_bp,
-/// "boolean programs are not supported yet".
+/// Fatal: "reachability target must be of the form %s". A boolean program
+/// (mc_bp) gives a statement label instead (pds_add_bp_reach_target).
 void pds_add_reach_target(PushdownSystem* pds, const char* target_label);
 
 /// Before a saturation, over the rules in list order: under post* gives each

@@ -29,7 +29,7 @@ struct pds_dims {
 #include <cstring>
 #include <string>
 
-#include "core/common.h"
+#include "base/common.h"
 
 int pdslex();
 

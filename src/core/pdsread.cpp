@@ -12,12 +12,14 @@
 #include <cstring>
 #include <vector>
 
+#include "base/common.h"
+#include "base/process.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/expr.h"
 #include "core/mcheck.h"
 #include "core/pds.h"
-#include "core/process.h"
+#include "core/seam_abpds.h"
+#include "core/seam_ltpl.h"
 #include "core/variables.h"
 
 extern char* pdstext;
@@ -34,10 +36,6 @@ constexpr const char* kFrontEndOutput = "tmp.pds";
 constexpr long long kMaxBlockBits = 1 << 24;
 
 const char* pdsread_text(Name n) { return name_globals_array[n]; }
-
-[[noreturn]] void pdsread_not_supported(const char* what) {
-  common_error("%s is not supported yet", what);
-}
 
 // ---- declarations ---------------------------------------------------------------
 
@@ -325,26 +323,6 @@ void pdserror(const char* info) {
   common_error("syntax error in pushdown system: %s, line %d, token %s", info, pdslineno,
                pdstext ? pdstext : "");
 }
-
-// ---- hooks ---------------------------------------------------------------------------
-
-void pdsread_ctl_initial() { pdsread_not_supported("the alternating system of the CTL mode"); }
-void pdsread_ctl_add_state(Name) { pdsread_not_supported("the CTL mode of the model reader"); }
-void pdsread_ctl_add_symbol(Name) { pdsread_not_supported("the CTL mode of the model reader"); }
-void pdsread_ctl_insert_rule(Name, Name, Name, Name, Name) {
-  pdsread_not_supported("the CTL mode of the model reader");
-}
-void pdsread_ctl_add_backup(Name) { pdsread_not_supported("the CTL mode of the model reader"); }
-void pdsread_ctl_set_start(Name, NameStack) {
-  pdsread_not_supported("the CTL mode of the model reader");
-}
-void pdsread_ltpl_add_symbol(Name) { pdsread_not_supported("the LTPL mode of the model reader"); }
-void pdsread_ltpl_add_state(Name) { pdsread_not_supported("the LTPL mode of the model reader"); }
-// Only the CTL and LTPL formula readers can tell that a formula has operand
-// variables; until they exist no formula has any.
-void pdsread_offer_operand_values(Name, ValList) {}
-int pdsread_registered_symbols() { pdsread_not_supported("the stack-variable domain of the LTPL mode"); }
-void pdsread_build_efa() { pdsread_not_supported("the regular-predicate automaton of the LTPL mode"); }
 
 // ---- definitions and declarations -------------------------------------------------------
 

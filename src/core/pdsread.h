@@ -88,45 +88,6 @@ inline constinit Name pp_current_label = 0;
 /// the alternating system, whatever it made of them).
 inline constinit int pdsread_rule_count = 0;
 
-// ==== hooks for subsystems that are not built yet ================================
-// The reader calls these where its CTL mode fills the alternating system and
-// where its LTPL modes register states and symbols for the product; their
-// owners fill the bodies in. Until then each is fatal: "%s is not supported
-// yet".
-
-/// CTL mode: mc_abpds = ABPDSInitial() (an empty alternating system).
-void pdsread_ctl_initial();
-/// CTL mode: registers a control state (ABPDSInsert2StateList on
-/// mc_abpds.ctrlList).
-void pdsread_ctl_add_state(Name state);
-/// CTL mode: registers a stack symbol (ABPDSInsert2StackList on
-/// mc_abpds.stackList).
-void pdsread_ctl_add_symbol(Name symbol);
-/// CTL mode: ABPDSInsertTransition(&mc_abpds, p1, ctlTree, y1, p2, y2, y3)
-/// for the model rule <p1 y1> -> <p2 y2 y3> (0 for absent symbols).
-void pdsread_ctl_insert_rule(Name p1, Name y1, Name p2, Name y2, Name y3);
-/// CTL mode: `symbol` can lie below the top of the stack (backup_stack).
-void pdsread_ctl_add_backup(Name symbol);
-/// CTL mode: the start configuration of mc_abpds; the system takes `stack`
-/// (counted elements, no BDDs).
-void pdsread_ctl_set_start(Name state, NameStack stack);
-/// LTPL modes: registers a stack symbol of the model for the product
-/// (PDSInsert2StackList into abpdsStackValList).
-void pdsread_ltpl_add_symbol(Name symbol);
-/// LTPL modes: registers a control state of the model for the product
-/// (ABPDSInsert2StateList into abpdsStatesList).
-void pdsread_ltpl_add_state(Name state);
-/// Offers the argument values `list` of predicate `name` to the value domain
-/// (add2Vallist) when the formula has operand variables (mc_oper_variable).
-/// The formula readers that know this are not built yet: until then nothing
-/// is offered.
-void pdsread_offer_operand_values(Name name, ValList list);
-/// build_epds: the number of stack symbols registered while reading
-/// (stack_num), which becomes abpdsStackValNum for stack variables.
-int pdsread_registered_symbols();
-/// build_epds: build_efa(), the automata of the formula's regular predicates.
-void pdsread_build_efa();
-
 // ==== reader actions (called by the grammar) ======================================
 // Each ends the process through pdserror on a semantic error of the model.
 

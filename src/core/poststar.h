@@ -1,14 +1,9 @@
-// core/poststar.h: the post* saturation with its verdict, and the two runs
-// that decide a check on a pushdown system by saturation: reachability (-r)
-// and LTL.
+// core/poststar.h: the post* saturation with its verdict.
 #pragma once
 
 #include "core/fatrans.h"
 #include "core/name.h"
 #include "dd/dd.h"
-
-/// The interned formula argument of the reachability run (the target text).
-inline constinit Name mc_reach_target_label = 0;
 
 /// The peer verdict file, replaced by every post* verdict.
 inline constexpr const char* mc_peer_verdict_file = "com-with-kelvo.txt";
@@ -36,16 +31,3 @@ void compute_poststar();
 /// indexes `t` under (from_state, 0, 0) or (0, 0, to_state) of p_index when
 /// it is not yet. Consumes the caller's reference to `bdd`.
 void add_post_rel(FATransition t, DdNode bdd, PDSTransition pt);
-
-// ---- runs ----------------------------------------------------------------------
-
-/// The reachability run: interns `formfile` as mc_reach_target_label, reads
-/// the model `src`, adds the target rules for `formfile` ("state:symbol"),
-/// switches reordering off under -aa and saturates. Every failure is fatal.
-void run_reachability(const char* src, const char* formfile);
-
-/// The LTL run: builds the Büchi automaton of `formfile` (an LTL formula
-/// through SPIN, or with -f a never-claim file) before the model `src` is
-/// read, since every rule is inserted as its product with it; then as the
-/// reachability run. Every failure is fatal.
-void run_ltl(const char* src, const char* formfile);

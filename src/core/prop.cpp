@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/expr.h"
 #include "core/variables.h"
 

@@ -9,7 +9,7 @@
 }
 
 %code {
-#include "core/common.h"
+#include "base/common.h"
 #include "core/prop.h"
 
 int proplex();

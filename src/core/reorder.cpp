@@ -4,9 +4,10 @@
 
 #include <cstdio>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/mcheck.h"
+#include "core/seam_boolprog.h"
 #include "core/variables.h"
 
 namespace {
@@ -84,8 +85,7 @@ void reorder_print_position(int pos) {
     offset = (pos - 3 * g) % l;
     blk = mc_maxblock;
   }
-  // Boolean programs name their positions by slots, which are not built yet.
-  const ident_t* id = mc_bp ? nullptr : reorder_ident_at(blk, offset);
+  const ident_t* id = mc_bp ? bp_ident_at(blk, offset) : reorder_ident_at(blk, offset);
   if (!id) {
     printf("%s\n", suffix);
     return;

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/cycle.h"
 #include "core/fatrans.h"
 #include "core/heads.h"
@@ -24,6 +24,7 @@
 #include "core/name.h"
 #include "core/pds.h"
 #include "core/prestar.h"
+#include "core/seam_boolprog.h"
 
 namespace {
 
@@ -502,8 +503,6 @@ Path trace_loop_pre(Path p, Rule r, DdNode sb) {
 }  // namespace
 
 // ---- interfaces ---------------------------------------------------------------------------
-
-void trace_bp_hook() { common_error("boolean programs are not supported yet"); }
 
 void get_post_trace(Head cycle) {
   find_one_init();

@@ -50,7 +50,3 @@ void get_post_trace(Head cycle);
 /// configuration prints the run forwards and, outside the reachability mode,
 /// the loop. Reads mc_heads, mc_trans and mc_index, which stay for the run.
 void get_pre_trace();
-
-/// Boolean-program runs (-tN, -tX) go to their writers; none are built yet,
-/// so this is fatal: "boolean programs are not supported yet".
-[[noreturn]] void trace_bp_hook();

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/mcheck.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/common.h"
+#include "base/common.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/common.h"
+#include "base/common.h"
 
 // In C++ mode BuDDy maps these names onto its RAII class `bdd`; this layer
 // works on the plain C interface and raw int handles only.

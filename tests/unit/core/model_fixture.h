@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/ba.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/heads.h"
 #include "core/ltl.h"
 #include "core/mcheck.h"

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
+#include "base/common.h"
 #include "core/ba.h"
-#include "core/common.h"
 #include "core/ltl.h"
 #include "core/mcheck.h"
 #include "core/name.h"

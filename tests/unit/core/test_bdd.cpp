@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/reorder.h"
+#include "core/seam_boolprog.h"
 #include "core/variables.h"
 #include "dd/dd.h"
 #include "model_fixture.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/cycle.h"
 #include "core/fatrans.h"
 #include "core/heads.h"

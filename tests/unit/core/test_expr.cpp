@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/expr.h"
 #include "core/ftree.h"
 #include "core/mcheck.h"

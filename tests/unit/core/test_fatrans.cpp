@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/fatrans.h"
 #include "core/heads.h"
 #include "core/mcheck.h"

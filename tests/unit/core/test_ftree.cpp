@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/ftree.h"
 #include "core/name.h"
 #include "core/valuation.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/heads.h"
 #include "core/mcheck.h"
 #include "core/name.h"

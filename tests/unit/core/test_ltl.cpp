@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/ftree.h"
 #include "core/ltl.h"
 #include "core/mcheck.h"

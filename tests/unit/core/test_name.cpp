@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/name.h"
 
 namespace {

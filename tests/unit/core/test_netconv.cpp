@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/mcheck.h"
 #include "core/netconv.h"
 #include "testutil.h"

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/common.h"
 #include "core/ba.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/expr.h"
 #include "core/fatrans.h"
 #include "core/ftree.h"
@@ -394,7 +394,7 @@ TEST_F(PdsTest, TargetErrors) {
               "^error: reachability target must be of the form state:stack_symbol\n$");
   mc_bp = 1;
   EXPECT_EXIT(pds_add_reach_target(&mc_pds, "L"), testing::ExitedWithCode(1),
-              "^error: boolean programs are not supported yet\n$");
+              "^error: reading boolean programs \\(-b\\) is not available yet\n$");
 }
 
 // ---- preparation ------------------------------------------------------------------

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/expr.h"
 #include "core/mcheck.h"
 #include "core/name.h"
@@ -641,13 +641,15 @@ TEST_F(PdsReadTest, MissingModelFile) {
               "^error: modelfile nope.pds not found\n$");
 }
 
-TEST_F(PdsReadTest, ModesWithoutTheirSubsystemSayNotSupported) {
+TEST_F(PdsReadTest, ModesWithoutTheirSubsystemSayNotAvailable) {
   mc_LTPL = 1;
   testutil::write_file("m.pds", "( p < main > )\np < main > --> q < >\n");
-  EXPECT_EXIT(parse_pds("m.pds"), testing::ExitedWithCode(1), "is not supported yet\n$");
+  EXPECT_EXIT(parse_pds("m.pds"), testing::ExitedWithCode(1),
+              "^error: the LTPL mode of the model reader \\(-l4, -l5, -l7\\) is not available yet\n$");
   mc_LTPL = 0;
   mc_logic_lang_CTL = 1;
-  EXPECT_EXIT(parse_pds("m.pds"), testing::ExitedWithCode(1), "is not supported yet\n$");
+  EXPECT_EXIT(parse_pds("m.pds"), testing::ExitedWithCode(1),
+              "^error: the CTL mode of the model reader \\(-l1, -l6\\) is not available yet\n$");
 }
 
 // ---- drivers and front ends --------------------------------------------------------------
@@ -733,13 +735,13 @@ TEST_F(PdsReadTest, LtplDriverChecks) {
   // predicates, which are not built yet.
   testutil::write_file("good.pds", "( p < a > )\np < a > --> p < a >\n");
   EXPECT_EXIT(build_epds("good.pds"), testing::ExitedWithCode(1),
-              "^error: the regular-predicate automaton of the LTPL mode is not supported yet\n$");
+              "^error: the LTPL mode of the model reader \\(-l4, -l5, -l7\\) is not available yet\n$");
 }
 
 TEST_F(PdsReadTest, CtlDriverNeedsTheAlternatingSystem) {
   testutil::write_file("good.pds", "( p < a > )\np < a > --> p < a >\n");
   EXPECT_EXIT(build_abpds("good.pds"), testing::ExitedWithCode(1),
-              "^error: the alternating system of the CTL mode is not supported yet\n$");
+              "^error: the CTL mode of the model reader \\(-l1, -l6\\) is not available yet\n$");
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "base/common.h"
+#include "base/process.h"
 #include "core/ba.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/cycle.h"
 #include "core/fatrans.h"
 #include "core/ftree.h"
@@ -21,7 +23,6 @@
 #include "core/name.h"
 #include "core/pds.h"
 #include "core/poststar.h"
-#include "core/process.h"
 #include "core/variables.h"
 #include "dd/dd.h"
 #include "model_fixture.h"
@@ -343,18 +344,6 @@ TEST_F(PostStarTest, RelationsOfPassiveAndPopTransitions) {
 
 // ---- the verdict table of the binary ------------------------------------------
 
-// The program beside this test binary's directory (build/tests/unit_core ->
-// build/src/stacksat), or the empty text when it is not there.
-std::string poststar_program() {
-  char self[4096];
-  const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return "";
-  self[len] = '\0';
-  const std::filesystem::path program =
-      std::filesystem::path(self).parent_path().parent_path() / "src" / "stacksat";
-  return std::filesystem::exists(program) ? program.string() : "";
-}
-
 struct VerdictCase {
   const char* name;
   const char* model;   ///< the model text (written to m.pds)
@@ -362,6 +351,9 @@ struct VerdictCase {
   const char* target;  ///< the target, the claim text, or the formula
   const char* answer;  ///< "YES" or "NO"
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const VerdictCase& c, std::ostream* os) { *os << c.name; }
 
 // Every cycle method, edge method, with and without the elimination step,
 // demand-driven and exhaustive, and each worklist order; then pre*.
@@ -414,8 +406,7 @@ std::string poststar_verdict(const std::string& program, const VerdictCase& c,
 class PostStarVerdictTable : public testing::TestWithParam<VerdictCase> {};
 
 TEST_P(PostStarVerdictTable, OneVerdictUnderEveryOption) {
-  const std::string program = poststar_program();
-  if (program.empty()) GTEST_SKIP() << "the program is not built beside the tests";
+  const std::string program = STACKSAT_PROGRAM;
   const VerdictCase& c = GetParam();
   testutil::ScratchDir dir;
   testutil::write_file("m.pds", c.model);

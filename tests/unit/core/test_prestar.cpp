@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/ba.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/cycle.h"
 #include "core/fatrans.h"
 #include "core/ftree.h"

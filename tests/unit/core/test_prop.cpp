@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/ba.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/expr.h"
 #include "core/ftree.h"
 #include "core/ltl.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/reorder.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/valuation.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common.h"
+#include "base/common.h"
 #include "dd/dd.h"
 #include "testutil.h"
 

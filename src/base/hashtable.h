@@ -1,4 +1,4 @@
-// core/hashtable.h: the chained hash table shared by the name table, the head
+// base/hashtable.h: the chained hash table shared by the name table, the head
 // tables and the automaton-transition tables.
 //
 // The table is intrusive: records keep their own chain link and their full
@@ -40,7 +40,7 @@
 #include <concepts>
 #include <cstring>
 
-#include "core/common.h"
+#include "base/common.h"
 
 /// Buckets of a new table.
 inline constexpr long hash_table_initial_size = 1024;

@@ -1,21 +1,26 @@
-// core/runs.cpp: the reachability and LTL runs: read the target or formula and the
+// cli/runs.cpp: the reachability and LTL runs: read the target or formula and the
 // model in the order the rule insertion needs, then saturate.
-#include "core/poststar.h"
+#include "cli/runs.h"
 
+#include "base/common.h"
+#include "boolprog/bpstruc.h"
 #include "core/ba.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/pds.h"
 #include "core/pdsread.h"
+#include "core/poststar.h"
 #include "core/prestar.h"
 
 namespace {
 
 void runs_read_model(const char* src) {
-  if (mc_bp) common_error("boolean programs (-b) are not available yet");
-  parse_pds(src);
+  if (mc_bp) {
+    parse_bp(src);
+  } else {
+    parse_pds(src);
+  }
 }
 
 // The BDD order may be searched while the model is built; -aa keeps it fixed

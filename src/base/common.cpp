@@ -1,6 +1,6 @@
-// core/common.cpp: fatal errors, counted memory, the shared text buffer, the
+// base/common.cpp: fatal errors, counted memory, the shared text buffer, the
 // CPU-time limit, the resource marks and the run log.
-#include "core/common.h"
+#include "base/common.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "core/mcheck.h"
 
 long memory_current = 0;
 long memory_threshold = 0;
@@ -103,6 +101,8 @@ void common_error(const char* msg, ...) {
   fputc('\n', stderr);
   exit(1);
 }
+
+void common_not_available(const char* mode) { common_error("%s is not available yet", mode); }
 
 void* common_malloc(size_t bytes) {
   void* block = malloc(bytes ? bytes : 1);

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/driver.h"
 #include "core/cycle.h"
-#include "core/driver.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/reorder.h"
+#include "core/seam_boolprog.h"
 #include "core/trace.h"
 #include "testutil.h"
 
@@ -384,7 +385,7 @@ TEST_F(TraceTest, ListingsAtEachLevel) {
 
 TEST(TraceHookTest, BooleanProgramRunsAreNotBuiltYet) {
   EXPECT_EXIT(trace_bp_hook(), testing::ExitedWithCode(1),
-              "^error: boolean programs are not supported yet\n$");
+              "^error: reading boolean programs \\(-b\\) is not available yet\n$");
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/common.h"
-#include "core/mcheck.h"
+#include "base/common.h"
 #include "testutil.h"
 
 namespace {

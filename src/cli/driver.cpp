@@ -1,20 +1,20 @@
-// core/driver.cpp: the command line, start-up, mode dispatch and the run log.
-#include "core/driver.h"
+// cli/driver.cpp: the command line, start-up, mode dispatch and the run log.
+#include "cli/driver.h"
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/common.h"
+#include "base/process.h"
 #include "boolprog/bpstruc.h"
+#include "cli/runs.h"
 #include "core/bdd.h"
-#include "core/common.h"
 #include "core/cycle.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/netconv.h"
-#include "core/poststar.h"
-#include "core/process.h"
 #include "core/reorder.h"
 #include "core/variables.h"
 
@@ -286,10 +286,6 @@ bool runs_emptiness_check() {
          !mc_logic_lang_CTL && !mc_check_binary;
 }
 
-[[noreturn]] void mode_missing(const char* mode) {
-  common_error("%s is not available yet", mode);
-}
-
 void run_taint_analysis(const mc_arguments& args) {
   const char* argv[] = {kTaintTool, "-e1", args.src, args.formfile, nullptr};
   process_run(argv, nullptr);
@@ -298,10 +294,10 @@ void run_taint_analysis(const mc_arguments& args) {
 void dispatch(const mc_arguments& args) {
   if (mc_taint_android) run_taint_analysis(args);
   else if (mc_reach) run_reachability(args.src, args.formfile);
-  else if (mc_LTPL) mode_missing("LTPL checking (-l4, -l5, -l7)");
-  else if (mc_logic_lang_CTL) mode_missing("CTL checking (-l1, -l6)");
-  else if (mc_check_binary) mode_missing("binary-code CTPL checking (-l3)");
-  else if (mc_check_emptiness) mode_missing("the emptiness check of alternating systems (-l2)");
+  else if (mc_LTPL) common_not_available("LTPL checking (-l4, -l5, -l7)");
+  else if (mc_logic_lang_CTL) common_not_available("CTL checking (-l1, -l6)");
+  else if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");
+  else if (mc_check_emptiness) common_not_available("the emptiness check of alternating systems (-l2)");
   else run_ltl(args.src, args.formfile);
 }
 

@@ -1,4 +1,4 @@
-// core/driver.h: the command line, start-up, mode dispatch and the run log.
+// cli/driver.h: the command line, start-up, mode dispatch and the run log.
 #pragma once
 
 /// The program: start-up, options, checks, the log head, one checking mode and

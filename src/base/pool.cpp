@@ -1,5 +1,5 @@
-// core/pool.cpp: fixed-size records taken from large blocks.
-#include "core/pool.h"
+// base/pool.cpp: fixed-size records taken from large blocks.
+#include "base/pool.h"
 
 #include <sys/mman.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/common.h"
+#include "base/common.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// core/main.cpp: the program's entry.
-#include "core/driver.h"
+// cli/main.cpp: the program's entry.
+#include "cli/driver.h"
 
 int main(int argc, char* argv[]) { return mc_main(argc, argv); }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "boolprog/bpstruc.h"
+#include "cli/driver.h"
 #include "core/cycle.h"
-#include "core/driver.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/reorder.h"

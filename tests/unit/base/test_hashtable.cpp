@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/hashtable.h"
+#include "base/hashtable.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "core/common.h"
-#include "core/pool.h"
+#include "base/common.h"
+#include "base/pool.h"
 
 namespace {
 

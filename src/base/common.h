@@ -1,4 +1,4 @@
-// core/common.h: fatal errors, counted memory with the memory limit, the shared
+// base/common.h: fatal errors, counted memory with the memory limit, the shared
 // text buffer, the CPU-time limit, the resource marks and the run log.
 #pragma once
 
@@ -10,6 +10,10 @@
 /// Prints "error: ", the formatted message and a newline on standard error and
 /// ends the process with status 1. Outside text is only ever an argument.
 [[noreturn]] void common_error(const char* msg, ...) __attribute__((format(printf, 1, 2)));
+
+/// The one refusal of a mode or feature that is not built yet:
+/// "error: <mode> is not available yet", status 1.
+[[noreturn]] void common_not_available(const char* mode);
 
 // ---- counted memory ----------------------------------------------------------
 
@@ -70,6 +74,10 @@ inline void common_check_timeout() {
 }
 
 // ---- resource marks ----------------------------------------------------------
+
+/// -s: the marks are shown and logged (1) or silent (0). Set by the driver
+/// while it reads the options; lives for the run.
+inline constinit int mc_stats = 1;
 
 /// Clears the seven marks, creates the shared buffer and opens mark 0.
 void common_resource_init();

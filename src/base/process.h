@@ -1,4 +1,4 @@
-// core/process.h: running outside tools without a shell, and removing working
+// base/process.h: running outside tools without a shell, and removing working
 // files.
 #pragma once
 

@@ -1,6 +1,6 @@
-// core/process.cpp: running outside tools without a shell, and removing working
+// base/process.cpp: running outside tools without a shell, and removing working
 // files.
-#include "core/process.h"
+#include "base/process.h"
 
 #include <fcntl.h>
 #include <spawn.h>

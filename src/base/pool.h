@@ -1,4 +1,4 @@
-// core/pool.h: fixed-size records taken from large blocks.
+// base/pool.h: fixed-size records taken from large blocks.
 //
 // The saturations make millions of small records and reach them in random
 // order, so the cost is the address translation and the cache misses of each
