@@ -1,1 +1,0 @@
--Dx m.pds f

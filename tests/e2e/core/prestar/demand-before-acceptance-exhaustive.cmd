@@ -1,1 +1,0 @@
--s0 -pBE -r demand.pds t:c

@@ -1,1 +1,0 @@
--s0 -pB -f loop.pds accept-all.ba

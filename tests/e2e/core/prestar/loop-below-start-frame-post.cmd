@@ -1,1 +1,0 @@
--s0 -pF -f below-start.pds accept-all.ba

@@ -1,1 +1,0 @@
--s0 -pB -f below-start.pds accept-all.ba

@@ -1,1 +1,0 @@
--s0 -pB -r popped.pds q:c

@@ -1,1 +1,0 @@
--s0 -pB -r push.pds q:b

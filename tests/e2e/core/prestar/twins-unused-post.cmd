@@ -1,1 +1,0 @@
--s0 -pF -f twins-x0.pds after-g.ba

@@ -1,1 +1,0 @@
--s0 -pB -f twins-x0.pds after-g.ba

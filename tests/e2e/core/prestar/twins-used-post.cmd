@@ -1,1 +1,0 @@
--s0 -pF -f twins-x1.pds after-g.ba

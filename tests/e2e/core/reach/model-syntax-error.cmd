@@ -1,1 +1,0 @@
--s0 -r bad.pds q:b

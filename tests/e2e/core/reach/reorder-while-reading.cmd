@@ -1,1 +1,0 @@
--s0 -aa -r calls.pds q:done

@@ -1,1 +1,0 @@
--s0 -r frames.pds r:b

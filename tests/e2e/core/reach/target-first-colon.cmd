@@ -1,1 +1,0 @@
--s0 -r colon.pds p:a:b

@@ -1,1 +1,0 @@
--s0 -r calls.pds nosuch:m

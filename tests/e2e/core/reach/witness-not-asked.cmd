@@ -1,1 +1,0 @@
--s0 -tS -r calls.pds q:done

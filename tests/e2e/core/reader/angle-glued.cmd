@@ -1,1 +1,0 @@
--s0 -r angle-glued.pds p:a

@@ -1,1 +1,0 @@
--s0 -r boolean-in-term.pds p:a

@@ -1,1 +1,0 @@
--s0 -DN=2 -r define.pds q:a

@@ -1,1 +1,0 @@
--s0 -r define.pds q:a

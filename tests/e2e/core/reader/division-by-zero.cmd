@@ -1,1 +1,0 @@
--s0 -r division-by-zero.pds p:a

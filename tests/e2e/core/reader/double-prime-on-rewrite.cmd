@@ -1,1 +1,0 @@
--s0 -r double-prime-on-rewrite.pds p:a

@@ -1,1 +1,0 @@
--s0 -r empty-array.pds p:a

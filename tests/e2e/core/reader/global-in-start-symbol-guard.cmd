@@ -1,1 +1,0 @@
--s0 -r global-in-start-symbol-guard.pds p:a

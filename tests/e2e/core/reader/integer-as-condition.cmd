@@ -1,1 +1,0 @@
--s0 -r integer-as-condition.pds p:a

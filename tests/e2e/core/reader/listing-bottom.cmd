@@ -1,1 +1,0 @@
--s0 -r listing-bottom.pds q:sharp

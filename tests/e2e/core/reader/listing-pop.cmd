@@ -1,1 +1,0 @@
--s0 -r listing-pop.pds q:b

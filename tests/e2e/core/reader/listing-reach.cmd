@@ -1,1 +1,0 @@
--s0 -r listing.pds q:b

@@ -1,1 +1,0 @@
--s0 -r missing-subscript.pds p:a

@@ -1,1 +1,0 @@
--s0 -r negative-lower-bound.pds p:a

@@ -1,1 +1,0 @@
--s0 -r prime-in-start-guard.pds p:a

@@ -1,1 +1,0 @@
--s0 -r range-keyword.pds p:a

@@ -1,1 +1,0 @@
--s0 -r reserved-name.pds p:a

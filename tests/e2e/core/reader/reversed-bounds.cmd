@@ -1,1 +1,0 @@
--s0 -r reversed-bounds.pds p:a

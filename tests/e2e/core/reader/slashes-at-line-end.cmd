@@ -1,1 +1,0 @@
--s0 -r slashes-at-line-end.pds p:a

@@ -1,1 +1,0 @@
--s0 -r start-stack-order.pds q:b

@@ -1,1 +1,0 @@
--s0 -r symbol-listed-twice.pds p:a

@@ -1,1 +1,0 @@
--s0 -r term-grouping.pds q:a

@@ -1,1 +1,0 @@
--s0 -r two-line-label.pds p:a

@@ -1,1 +1,0 @@
--s0 -r undeclared-variable.pds p:a

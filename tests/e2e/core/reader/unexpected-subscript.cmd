@@ -1,1 +1,0 @@
--s0 -r unexpected-subscript.pds p:a

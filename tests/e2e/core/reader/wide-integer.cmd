@@ -1,1 +1,0 @@
--s0 -r wide-integer.pds p:a

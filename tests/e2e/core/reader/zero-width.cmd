@@ -1,1 +1,0 @@
--s0 -r zero-width.pds p:a

@@ -1,1 +1,0 @@
--s0 -pB -f state-with-dot.pds accept-all.ba
