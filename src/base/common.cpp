@@ -30,6 +30,9 @@ constexpr const char* kRunLog = "result.c";
 constexpr const char* kTimeOutLog = "   time out \n";
 constexpr const char* kMemOutLog = "        memout \n";
 
+/// The settings that common_reset puts back.
+const common_start_values<mc_stats> common_start;
+
 float mark_time[kMarks];
 long mark_memory_start[kMarks];
 long mark_memory_max[kMarks];
@@ -103,6 +106,8 @@ void common_error(const char* msg, ...) {
 }
 
 void common_not_available(const char* mode) { common_error("%s is not available yet", mode); }
+
+void common_reset() { common_start.restore(); }
 
 void* common_malloc(size_t bytes) {
   void* block = malloc(bytes ? bytes : 1);

@@ -1,9 +1,12 @@
 // base/common.h: fatal errors, counted memory with the memory limit, the shared
-// text buffer, the CPU-time limit, the resource marks and the run log.
+// text buffer, the CPU-time limit, the resource marks and the run log; and the
+// start-up values that the owners of run state reset their globals to.
 #pragma once
 
 #include <csignal>
 #include <cstddef>
+#include <tuple>
+#include <type_traits>
 
 // ---- fatal errors ------------------------------------------------------------
 
@@ -79,6 +82,14 @@ inline void common_check_timeout() {
 /// while it reads the options; lives for the run.
 inline constinit int mc_stats = 1;
 
+/// Puts mc_stats back to its start-up value; releases nothing. The rest of
+/// this header lives for the process and is left alone: the memory count and
+/// its threshold count blocks that are still held elsewhere, the shared
+/// buffer is made once and handed out to callers, the CPU-time limit (the
+/// armed timer and the expiry flag) belongs to the process, and each mark is
+/// reopened by its user.
+void common_reset();
+
 /// Clears the seven marks, creates the shared buffer and opens mark 0.
 void common_resource_init();
 /// Opens mark `res_mark_nr` (0 to 6).
@@ -88,3 +99,23 @@ void common_resource_setmark(int res_mark_nr);
 void common_resource_displaymark(int res_mark_nr, const char* comment, float* tp);
 /// As common_resource_displaymark, and appends the measurement to the run log.
 void common_resource_patch(int res_mark_nr, const char* comment, float* tp);
+
+// ---- start-up values of run state ----------------------------------------------
+
+/// The values that the run-state globals `G...` hold at start-up, so that a
+/// reset function names its globals once and takes their defaults from their
+/// initialisers alone. Define it at namespace scope in the owner's .cpp: it
+/// copies the globals during static initialisation, when they still hold
+/// their initialisers (they are constinit, so they hold them before any code
+/// runs, and nothing writes them before main).
+template <auto&... G>
+class common_start_values {
+ public:
+  /// Assigns every global its start-up value.
+  void restore() const {
+    std::apply([](const auto&... v) { ((G = v), ...); }, values_);
+  }
+
+ private:
+  std::tuple<std::remove_cvref_t<decltype(G)>...> values_{G...};
+};

@@ -356,7 +356,7 @@ int mc_main(int argc, char* argv[]) {
   timeout(20);
   product_buffer = static_cast<char*>(common_malloc(kProductBufferSize));
   name_global_empty();
-  constlist = nullptr;
+  variables_reset();
   mc_reorderproc = reorder_lgbitvarcopy;
   mc_cyclemethod = owcty_method;
   mc_edgemethod = find_direct;

@@ -1,5 +1,5 @@
 // cli/runs.cpp: the reachability and LTL runs: read the target or formula and the
-// model in the order the rule insertion needs, then saturate.
+// model in the order the rule insertion needs, then saturate and report.
 #include "cli/runs.h"
 
 #include "base/common.h"
@@ -12,6 +12,7 @@
 #include "core/pdsread.h"
 #include "core/poststar.h"
 #include "core/prestar.h"
+#include "core/report.h"
 
 namespace {
 
@@ -29,28 +30,37 @@ void runs_fix_order() {
   if (mc_autoreorder >= 2 && mc_mgr) dd_reorder_auto(mc_mgr, false);
 }
 
-void runs_saturate() {
-  if (mc_poststar) {
-    compute_poststar();
-  } else {
-    compute_prestar();
-  }
-}
-
 }  // namespace
 
 void run_reachability(const char* src, const char* formfile) {
+  run_read_reachability(src, formfile);
+  run_check();
+}
+
+void run_ltl(const char* src, const char* formfile) {
+  run_read_ltl(src, formfile);
+  run_check();
+}
+
+void run_read_reachability(const char* src, const char* formfile) {
   mc_reach_target_label = name_create(formfile);
   runs_read_model(src);
   pds_add_reach_target(&mc_pds, formfile);
   runs_fix_order();
-  runs_saturate();
 }
 
-void run_ltl(const char* src, const char* formfile) {
+void run_read_ltl(const char* src, const char* formfile) {
   // Every rule is inserted as its product with the automaton, so it comes first.
   build_ba(formfile);
   runs_read_model(src);
   runs_fix_order();
-  runs_saturate();
+}
+
+// The saturation decides; the report stage tells and releases its tables.
+void run_check() {
+  if (mc_poststar) {
+    report_poststar(compute_poststar());
+  } else {
+    report_prestar(compute_prestar());
+  }
 }

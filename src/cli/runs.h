@@ -1,14 +1,28 @@
 // cli/runs.h: the two runs that decide a check on a pushdown system by
-// saturation: reachability (-r) and LTL.
+// saturation: reachability (-r) and LTL. A run reads, then checks; the check
+// leaves what was read, so it can be decided again on it.
 #pragma once
 
-/// The reachability run: interns `formfile` as mc_reach_target_label, reads
-/// the model `src`, adds the target rules for `formfile` ("state:symbol"),
-/// switches reordering off under -aa and saturates. Every failure is fatal.
+/// The reachability run: run_read_reachability, then run_check. Every failure
+/// is fatal.
 void run_reachability(const char* src, const char* formfile);
 
-/// The LTL run: builds the Büchi automaton of `formfile` (an LTL formula
-/// through SPIN, or with -f a never-claim file) before the model `src` is
-/// read, since every rule is inserted as its product with it; then as the
-/// reachability run. Every failure is fatal.
+/// The LTL run: run_read_ltl, then run_check. Every failure is fatal.
 void run_ltl(const char* src, const char* formfile);
+
+/// What the reachability run checks: interns `formfile` as
+/// mc_reach_target_label, reads the model `src`, adds the target rules for
+/// `formfile` ("state:symbol") and switches reordering off under -aa. The model
+/// (mc_pds) replaces any earlier one, which the caller releases first.
+void run_read_reachability(const char* src, const char* formfile);
+
+/// What the LTL run checks: builds the Büchi automaton of `formfile` (an LTL
+/// formula through SPIN, or with -f a never-claim file) before the model `src`
+/// is read, since every rule is inserted as its product with it; then reads as
+/// run_read_reachability, without a target.
+void run_read_ltl(const char* src, const char* formfile);
+
+/// Decides the check on the model read: saturates (post* or pre* by
+/// mc_poststar) and reports (core/report.h), which releases the engine tables.
+/// The model stays as it was read.
+void run_check();

@@ -85,6 +85,9 @@ void ba_free_trans(BATransition t) {
   common_free(t, sizeof *t);
 }
 
+/// The run state that ba_reset puts back.
+const common_start_values<mc_ba, ba_nametree, actstates, ba_cstate> ba_start;
+
 }  // namespace
 
 void build_ba(const char* formula) {
@@ -173,4 +176,11 @@ void ba_delete(BuechiAutomaton* ba) {
   }
   ba->transitions = nullptr;
   name_set_delete(&ba->states);
+}
+
+void ba_reset() {
+  ba_delete(&mc_ba);
+  name_tree_delete(&ba_nametree);
+  name_set_delete(&actstates);
+  ba_start.restore();
 }

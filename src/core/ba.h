@@ -47,6 +47,13 @@ inline constinit Name ba_cstate = 0;
 extern FILE* bain;
 extern int balineno;
 
+/// Releases the run state above and puts it back to start-up: mc_ba's
+/// transitions with their guards and its state set, ba_nametree and
+/// actstates; mc_ba is then empty with start state 0, and ba_cstate is 0.
+/// The reader's input and line counter are left alone (the file is the
+/// caller's; the counter is never reset).
+void ba_reset();
+
 // ---- building ------------------------------------------------------------------
 
 /// Fills mc_ba for the run from one of three sources, the first that applies:

@@ -350,6 +350,15 @@ void bdd_print_walk(DdNode f) {
   bddval[pos] = kFree;
 }
 
+/// Every global of bdd.h, as it stands at start-up: no layout.
+const common_start_values<
+    mc_mgr, fullset, emptyset, bdd_layout_nvars, bdd_layout_locals, bddvars, pvars, qvars, ppvars,
+    yvars, ypvars, yppvars, ypppvars, bvars, mc_shuffle, mc_rev_shuffle, bddval, mc_perm1, mc_perm2,
+    mc_perm3, mc_perm4, mc_perm5, mc_perm6, mc_perm7, mc_perm8, mc_perm9, mc_perm10, mc_perm11,
+    mc_perm12, mc_perm13, mc_perm14, mc_cube1, mc_cube2, mc_cube3, mc_cube4, mc_cube5, mc_cube6,
+    mc_cube7, mc_cube8, mc_cube9, mc_cube10, mc_pyeqv, mc_qyeqv, mc_yyeqv, bblock, bp_bblock>
+    bdd_layout_start;
+
 }  // namespace
 
 // ---- layout ------------------------------------------------------------------
@@ -359,22 +368,15 @@ void bdd_layout_quit() {
     for (const bdd_cube_row& row : kCubes) dd_deref(mc_mgr, *row.cube);
     for (const bdd_eqv_row& row : kEqvs) dd_deref(mc_mgr, *row.rel);
     dd_manager_quit(mc_mgr);
-    mc_mgr = nullptr;
   }
-  fullset = emptyset = DD_NONE;
-  for (const bdd_cube_row& row : kCubes) *row.cube = DD_NONE;
-  for (const bdd_eqv_row& row : kEqvs) *row.rel = DD_NONE;
-  for (const bdd_perm_row& row : kPerms) *row.perm = nullptr;
-  int n = bdd_layout_nvars;
+  const int n = bdd_layout_nvars;
   bdd_release(bddvars, n);
-  pvars = qvars = ppvars = yvars = ypvars = yppvars = ypppvars = bvars = nullptr;
   bdd_release(mc_shuffle, n);
   bdd_release(mc_rev_shuffle, n);
   bdd_release(bddval, n);
   bdd_flag_block_free(bblock);
   bdd_flag_block_free(bp_bblock);
-  bdd_layout_nvars = 0;
-  bdd_layout_locals = 0;
+  bdd_layout_start.restore();
 }
 
 void init_cudd() {

@@ -1,47 +1,15 @@
-// core/bdd.h: the layout of the model's BDD variables in the main manager: the
-// copies of every bit, the initial order, the fixed renamings, the variable
-// map, the cubes and equality relations, and the printer of valuations.
+// core/bdd.h: the layout of the model's BDD variables in the main manager: on
+// top of the manager and the copies of every bit (core/bddvars.h), the fixed
+// renamings, the variable map, the cubes and equality relations, and the
+// printer of valuations.
 #pragma once
 
+#include "core/bddvars.h"
 #include "dd/dd.h"
 
 struct block_t;
 
-// Positions. With G = global_vars, L = local_vars and k local copies (4 under
-// post*, else 3), the N = 3G + kL + 1 positions of `bddvars` hold, in this
-// order: the globals p, q, pp (G each), the locals y, y', y'' and, under post*,
-// y''' (L each), and the flag b. A variable's bits sit at its block index plus
-// the copy's start, most significant bit first. BDD index i (the manager's
-// variable i) is the position mc_shuffle[i].
-
-// ---- the main manager and its fixed objects (built by init_cudd) -----------
-
-inline constinit DdManager* mc_mgr = nullptr;  ///< null until a model is laid out
-inline constinit DdNode fullset = DD_NONE;     ///< the constant true of mc_mgr
-inline constinit DdNode emptyset = DD_NONE;    ///< the constant false of mc_mgr
-
-/// N, the number of positions (and of mc_mgr's variables); 0 when no layout.
-inline constinit int bdd_layout_nvars = 0;
-/// k, the number of local copies of the layout: 4 under post*, else 3.
-inline constinit int bdd_layout_locals = 0;
-
-/// The N BDD variables, by position; the copies are sub-arrays. Counted memory
-/// owned by the layout.
-inline constinit DdNode* bddvars = nullptr;
-inline constinit DdNode* pvars = nullptr;     ///< globals, first copy (p)
-inline constinit DdNode* qvars = nullptr;     ///< globals, second copy (q)
-inline constinit DdNode* ppvars = nullptr;    ///< globals, third copy (pp)
-inline constinit DdNode* yvars = nullptr;     ///< locals, first copy (y)
-inline constinit DdNode* ypvars = nullptr;    ///< locals, second copy (y')
-inline constinit DdNode* yppvars = nullptr;   ///< locals, third copy (y'')
-inline constinit DdNode* ypppvars = nullptr;  ///< locals, fourth copy (y'''; = y'' under pre*)
-inline constinit DdNode* bvars = nullptr;     ///< the flag b
-
-/// BDD index -> position, and position -> BDD index (N entries each).
-/// mc_shuffle is allocated and filled by mc_reorderproc with
-/// common_malloc(bdd_layout_nvars * sizeof(int)); the layout owns both arrays.
-inline constinit int* mc_shuffle = nullptr;
-inline constinit int* mc_rev_shuffle = nullptr;
+// ---- the fixed objects of the layout (built by init_cudd) --------------------
 
 /// Scratch valuation of the printer: one byte per position (0, 1, 255 free).
 inline constinit unsigned char* bddval = nullptr;
@@ -91,11 +59,13 @@ inline constinit block_t* bp_bblock = nullptr;
 /// block of mc_blocks.
 void init_cudd();
 
-/// Releases the layout: the fixed BDDs, mc_mgr (when it still exists) and the
-/// layout's arrays and blocks; every pointer above becomes null and every
-/// handle DD_NONE. Other BDDs of mc_mgr are the caller's to release first.
-/// Safe to call when mc_mgr was already quit (and nulled) elsewhere, and
-/// when there is no layout.
+/// The reset of this header: releases the layout, that is the fixed BDDs,
+/// mc_mgr (when it still exists) with the renamings it owns, and the layout's
+/// arrays and blocks, and puts every global above back to start-up (every
+/// pointer null, every handle DD_NONE, no positions). Other BDDs of mc_mgr are
+/// the caller's to release first: the model's, the tables' and the compiled
+/// properties' references all die with the manager. Safe to call when mc_mgr
+/// was already quit (and nulled) elsewhere, and when there is no layout.
 void bdd_layout_quit();
 
 /// Name templates of the eight copies p, q, pp, y, y', y'', y''', b for

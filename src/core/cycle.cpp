@@ -234,11 +234,15 @@ int cycle_cover_holds(Head vstart) {
 
 // ---- component search ------------------------------------------------------------
 
-void dfs_search(Head v) {
+void cycle_reset() {
   dfs_count = 0;
   dfs_comp = 0;
   dfs_stack = nullptr;
   dfs_found = nullptr;
+}
+
+void dfs_search(Head v) {
+  cycle_reset();
   if (!v) return;
 
   // Tarjan's search with an explicit stack of (head, rule being followed), so

@@ -1,12 +1,13 @@
 // core/cycle_methods.cpp: the cycle methods on a cycle graph (closure,
 // Emerson-Lei, OWCTY, decomposition), the real-cycle check, the work stack,
 // and the choice of one valuation out of a set.
+#include "core/cycle_methods.h"
+
 #include <cstdio>
 #include <vector>
 
 #include "base/common.h"
 #include "core/bdd.h"
-#include "core/cycle.h"
 #include "core/variables.h"
 
 namespace {

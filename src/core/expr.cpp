@@ -13,6 +13,9 @@
 
 namespace {
 
+/// Every global of expr.h, as it stands at start-up.
+const common_start_values<mc_properties, mc_atoms, idchain, exprbdd> expr_start;
+
 // ---- occurrences and value cubes ---------------------------------------------
 
 int expr_maxval(const ident_t* id) {
@@ -363,6 +366,11 @@ void delete_idchain() {
     expr_free_occurrence(r);
     r = next;
   }
+}
+
+void expr_reset() {
+  delete_idchain();
+  expr_start.restore();
 }
 
 // ---- BDDs --------------------------------------------------------------------------

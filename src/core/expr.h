@@ -66,6 +66,14 @@ inline constinit identref_t* idchain = nullptr;
 /// Scratch result of an enumerated condition.
 inline constinit DdNode exprbdd = DD_NONE;
 
+/// Puts the globals above back to start-up: releases the occurrences on
+/// idchain with their subscript terms, and empties mc_properties and mc_atoms
+/// without releasing them, since their elements belong to the property reader
+/// and to the model reader (prop_reset and pdsread_reset release them; call
+/// those first) or to whoever else put them there. exprbdd holds no
+/// reference between enumerations and becomes DD_NONE.
+void expr_reset();
+
 // ---- occurrences -------------------------------------------------------------
 
 /// A new occurrence {value 0, no subscript, no next} of `varname` for a rule or

@@ -267,6 +267,14 @@ void fatrans_table_delete(FATransTable* trans_table) {
   *trans_table = FATransTable{};
 }
 
+void fatrans_reset() {
+  fatrans_table_delete(&p_trans);
+  fatrans_table_delete(&p_index);
+  fatrans_table_delete(&mc_trans);
+  fatrans_table_delete(&mc_index);
+  demand_finished = 0;
+}
+
 // ---- labels and the worklist -----------------------------------------------------
 
 void add_bdd_trans(FATransTable* table, FATransition t, DdNode newbdd, PDSTransition origin,

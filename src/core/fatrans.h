@@ -143,6 +143,12 @@ FATransition fatrans_table_get(FATransTable* table, Name from_state, Name name, 
 /// bucket array, and leaves `table` empty (no buckets).
 void fatrans_table_delete(FATransTable* trans_table);
 
+/// Releases the automata and indexes of a saturation, p_trans, p_index,
+/// mc_trans and mc_index (as fatrans_table_delete; a table without buckets
+/// stays as it is), and clears demand_finished. Safe when nothing was built.
+/// mc_age goes on growing: ages are only compared within one automaton.
+void fatrans_reset();
+
 // ---- labels and the worklist -----------------------------------------------------
 
 /// Adds the valuations `newbdd` to `t` and queues it when they bring anything

@@ -15,6 +15,9 @@ namespace {
 // Nodes by creation serial; slot 0 stays empty so that 0 is never a node.
 std::vector<FormulaTree> ftree_nodes(1, nullptr);
 
+/// Every global of ftree.h, as it stands at start-up.
+const common_start_values<div_exception> ftree_start;
+
 FormulaTree ftree_new_node() {
   FormulaTree node = static_cast<FormulaTree>(common_malloc(sizeof(FormulaTreeStruct)));
   node->serial = static_cast<int>(ftree_nodes.size());
@@ -66,6 +69,8 @@ bool ftree_holds(int token, int l, int r) {
 }
 
 }  // namespace
+
+void ftree_reset() { ftree_start.restore(); }
 
 FormulaTree ftree_create(int token, Name ident, FormulaTree left, FormulaTree right) {
   return ftree_new_node(token, ident, left, right);

@@ -124,6 +124,11 @@ typedef FormulaTreeStruct* FormulaTree;
 /// before an evaluation and read it after.
 inline constinit int div_exception = 0;
 
+/// Puts div_exception back to start-up (0). Releases nothing. The registry of
+/// serials is kept: serials are never reused within a process, so the nodes
+/// still alive keep theirs and are still found.
+void ftree_reset();
+
 /// A new formula node {token, ident, left, right} with no idref. Counted memory;
 /// release with ftree_delete, ftree_deep_delete or ftree_node_delete.
 FormulaTree ftree_create(int token, Name ident, FormulaTree left, FormulaTree right);

@@ -166,3 +166,9 @@ void head_table_delete(HeadTable* table) {
   chains.destroy();
   *table = HeadTable{};
 }
+
+void heads_reset() {
+  head_table_delete(&mc_heads);
+  head_table_delete(&p_heads);
+  mc_starthead = nullptr;
+}

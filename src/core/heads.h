@@ -113,3 +113,8 @@ Rule head_add_rule(Head head, Head to, Name tail, int b, int is_new, PDSTransiti
 /// in the heads' `rules` lists (with its `vars`) and the bucket array, and
 /// leaves `table` empty (no buckets). Pop rules in `post` belong to the system.
 void head_table_delete(HeadTable* table);
+
+/// Releases the head graphs of a saturation, mc_heads and p_heads (as
+/// head_table_delete; a table without buckets stays as it is), and forgets
+/// mc_starthead. Safe when nothing was built.
+void heads_reset();

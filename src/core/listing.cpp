@@ -1,11 +1,12 @@
 // core/listing.cpp: the listings of the saturated post* and pre* automata.
+#include "core/listing.h"
+
 #include <cstdio>
 
 #include "core/bdd.h"
 #include "core/fatrans.h"
 #include "core/mcheck.h"
 #include "core/name.h"
-#include "core/trace.h"
 
 namespace {
 

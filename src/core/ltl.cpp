@@ -19,6 +19,9 @@ constexpr const char* ltl_claim_file = "tmp.ba";
 /// apart from an atom text that happens to be a key too.
 std::vector<Name> ltl_generated;
 
+/// Every global of ltl.h that ltl_reset puts back, as it stands at start-up.
+const common_start_values<ltl_tree, ltl_nametree, ltl_prop_count> ltl_start;
+
 bool ltl_is_generated(Name name) {
   return std::find(ltl_generated.begin(), ltl_generated.end(), name) != ltl_generated.end();
 }
@@ -89,6 +92,13 @@ const char* ltl_operator_text(int token) {
 }
 
 }  // namespace
+
+void ltl_reset() {
+  ftree_delete(ltl_tree);
+  ltl_begin_reading();
+  ltl_scan_done();
+  ltl_start.restore();
+}
 
 const char* build_formula(const char* formula) {
   ltl_begin_reading();

@@ -20,13 +20,19 @@ inline constinit FormulaTree ltl_tree = nullptr;
 /// deletes it once the claim has been read.
 inline constinit NameTree ltl_nametree = nullptr;
 
-/// The number of the next generated atom name. Only grows within a process,
+/// The number of the next generated atom name. Only grows until ltl_reset,
 /// so later readings continue the sequence (unsigned: it wraps, never
 /// overflows).
 inline constinit unsigned ltl_prop_count = 0;
 
 /// The scanner's input file while the inverse mode reads "ltl.tmp" (flex's).
 extern FILE* ltlin;
+
+/// Releases the run state above and puts it back to start-up: ltl_tree,
+/// ltl_nametree, the names generated in the current reading and the scan
+/// buffer go, and the name sequence starts again at 0. ltlin is left alone
+/// (the file is the caller's).
+void ltl_reset();
 
 // ---- reading -----------------------------------------------------------------
 

@@ -130,11 +130,14 @@ void name_bal_rotate_right(NameBalTree* tree) {
   *tree = lr;
 }
 
-}  // namespace
+/// Every global of name.h, as it stands at start-up: no table.
+const common_start_values<name_globals_array, name_globals_alloc, name_globals_used,
+                          name_globals_hash, name_current_size, sharp>
+    name_start;
 
-// ---- name table --------------------------------------------------------------
-
-void name_global_empty() {
+/// Releases the texts, the text array and the chains of the table, and leaves
+/// no table at all.
+void name_release_table() {
   if (name_globals_hash) {
     name_chains().for_each([](NameListElement* e) { common_free(e, sizeof *e); });
     name_chains().destroy();
@@ -148,8 +151,21 @@ void name_global_empty() {
   name_globals_array = nullptr;
   name_globals_alloc = 0;
   name_globals_used = 0;
+}
+
+}  // namespace
+
+// ---- name table --------------------------------------------------------------
+
+void name_global_empty() {
+  name_release_table();
   name_chains().create();
   name_create("*");
+}
+
+void name_reset() {
+  name_release_table();
+  name_start.restore();
 }
 
 Name name_create(const char* new_name) {

@@ -38,8 +38,15 @@ inline constinit long name_current_size = 0;  ///< buckets of name_globals_hash
 inline constinit Name sharp = 0;
 
 /// Empties the table (1024 counted buckets, no text array yet) and interns "*"
-/// as handle 0. A table left by an earlier call is released first.
+/// as handle 0. A table left by an earlier call is released first. sharp is
+/// kept.
 void name_global_empty();
+
+/// Releases the table (the texts, the text array and the chains) and puts
+/// every global above back to start-up: no table, and sharp 0. Every Name held
+/// anywhere is meaningless afterwards, so reset the holders first; no name
+/// can be interned until name_global_empty makes a new table.
+void name_reset();
 
 /// The handle of `new_name`, interning a counted copy of it when it is new.
 /// The caller keeps `new_name`.

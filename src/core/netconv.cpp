@@ -14,6 +14,9 @@
 
 namespace {
 
+/// Every global of netconv.h, as it stands at start-up.
+const common_start_values<nc_rundir> nc_start;
+
 /// An existing path whose mode lacks the directory bit of the file type (so
 /// block devices and sockets do not count either) and has the owner-execute
 /// bit. Only the status is read; nothing is run.
@@ -52,6 +55,11 @@ bool nc_search_path(const char* name, std::string* found) {
 }
 
 }  // namespace
+
+void nc_reset() {
+  if (nc_rundir) common_free(nc_rundir, strlen(nc_rundir) + 1);
+  nc_start.restore();
+}
 
 char* nc_get_path(const char* argv0) {
   if (nc_is_executable(argv0)) {

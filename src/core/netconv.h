@@ -8,6 +8,11 @@
 /// one of the places searched for SPIN. Counted memory, kept for the run.
 inline constinit char* nc_rundir = nullptr;
 
+/// Releases nc_rundir (counted, as nc_get_path made it) and puts it back to
+/// start-up (null). A caller that points it at text of its own must take that
+/// back (null it) first.
+void nc_reset();
+
 /// Returns the directory that holds the program started as `argv0`: the
 /// directory part of `argv0` when that names an executable file, else the
 /// first PATH element holding an executable `argv0`, else ".". Never fails.

@@ -51,6 +51,11 @@ Name pds_midstate(Name state, Name symbol) {
 // share cache lines and pages.
 RecordPool pds_rule_pool(sizeof(PDSTransitionStruct));
 
+/// Every global of pds.h, as it stands at start-up.
+const common_start_values<mc_pds, reach_target_state, reach_target_stack, bp_reach_target_label,
+                          mc_reach_target_label>
+    pds_start;
+
 // Appends a rule; it takes over the caller's reference to `vars`.
 void pds_append(PushdownSystem* pds, Name from_state, Name from_stack, Name to_state,
                 Name to_stack1, Name to_stack2, DdNode vars, const char* lab, int prio) {
@@ -178,4 +183,15 @@ void pds_delete(PushdownSystem* pds) {
   name_stack_delete(&pds->start_stack);
   dd_deref(mc_mgr, pds->start_bdd);
   *pds = pds_empty();
+}
+
+void pds_reset() {
+  if (!mc_mgr) {
+    // The manager took the references with it; only the records remain.
+    for (PDSTransition pt = mc_pds.transitions; pt; pt = pt->next) pt->vars = DD_NONE;
+    for (NameStack e = mc_pds.start_stack; e; e = e->next) e->bdd = DD_NONE;
+    mc_pds.start_bdd = DD_NONE;
+  }
+  pds_delete(&mc_pds);
+  pds_start.restore();
 }

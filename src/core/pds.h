@@ -97,3 +97,10 @@ void pds_find_starthead(PushdownSystem* pds);
 /// start stack, with the references that the system holds from its reader to
 /// start_bdd and to each start-stack BDD; leaves *pds empty (pds_empty).
 void pds_delete(PushdownSystem* pds);
+
+/// Releases mc_pds as pds_delete does and puts every global of this header back
+/// to start-up (an empty system, no target). The references are released in
+/// mc_mgr, which must be the manager the system was built in; when mc_mgr is
+/// null (quit by bdd_layout_quit), they went with it and only the records are
+/// released. The rule records go back to the pool, which keeps its blocks.
+void pds_reset();

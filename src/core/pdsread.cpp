@@ -138,6 +138,14 @@ struct pdsread_start_entry {
 Name pdsread_start_name = 0;
 std::vector<pdsread_start_entry> pdsread_start_stack;
 
+/// The reader's state that pdsread_reset puts back, as it stands at start-up:
+/// the globals of pdsread.h and this file's own.
+const common_start_values<assign_map, assign_pair_p, pds_p1, pds_y1, pds_p2, pds_y2, pds_y3,
+                          pp_current_label, pdsread_rule_count, pdsread_global, pdsread_locals,
+                          pdsread_block, pdsread_tail, pdsread_bits, pdsread_made, pdsread_place,
+                          pdsread_start_name>
+    pdsread_start;
+
 // ---- atoms ------------------------------------------------------------------------
 
 /// The mc_atoms entry named `name` whose value list equals `list`, put at the
@@ -315,6 +323,23 @@ void build_abpds(const char* filename) {
   if (pdsread_rule_count == 0)
     common_error("PDS has no transition rule, the formula is regarded as true!");
   pdsread_destroy_maps();
+}
+
+void pdsread_reset() {
+  delete assign_map;
+  delete assign_pair_p;
+  nameTreeListDelete(mc_atoms);
+  mc_atoms = nullptr;
+  if (mc_blocks && mc_blocks == pdsread_made) {
+    mc_blocks = mc_maxblock = nullptr;
+    name_tree_delete(&mc_localtree);
+  }
+  pdsread_free_blocks(pdsread_made);
+  // Blocks still being declared are not linked to each other yet.
+  pdsread_free_blocks(pdsread_global);
+  pdsread_free_blocks(pdsread_locals);
+  pdsread_start_stack.clear();
+  pdsread_start.restore();
 }
 
 // ==== the reader ========================================================================

@@ -88,6 +88,18 @@ inline constinit Name pp_current_label = 0;
 /// the alternating system, whatever it made of them).
 inline constinit int pdsread_rule_count = 0;
 
+/// Releases what the model reader owns and puts its state back to start-up:
+/// assign_map and assign_pair_p, the entries of mc_atoms, and the variable
+/// blocks of the last model read (and of one being declared), with their
+/// variables and the records of their compiled properties; the rule and
+/// start-configuration state above goes back to none. The compiled
+/// properties' references are left to mc_mgr, in which they were made
+/// (bdd_layout_quit releases them with it). When mc_blocks holds those
+/// blocks, mc_blocks, mc_maxblock and mc_localtree, which point into them,
+/// are emptied too. The reader's input and line counter are left alone, and
+/// the rules that went into mc_pds are the system's (pds_reset).
+void pdsread_reset();
+
 // ==== reader actions (called by the grammar) ======================================
 // Each ends the process through pdserror on a semantic error of the model.
 

@@ -1,5 +1,5 @@
 // core/poststar.cpp: the post* saturation, the narrowing of the head graph to
-// the reachable valuations, the cycle search and the verdict.
+// the reachable valuations and the cycle search.
 //
 // Copies of the variables in the labels (see core/bdd.h for the layout):
 //   active (c, g, s):  pp, y' the globals and the locals of the top frame g;
@@ -26,7 +26,6 @@
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/pds.h"
-#include "core/trace.h"
 
 namespace {
 
@@ -399,29 +398,7 @@ void post_prune() {
   common_resource_displaymark(2, "pruning", nullptr);
 }
 
-void post_verdict(bool found) {
-  if (mc_bp && mc_reach && mc_trace >= 2) {
-    // A boolean-program trace goes to its writers: the label names the target.
-    const bool yes = found != (mc_inverse != 0);
-    printf("%s; Label %s %sreachable.\n", yes ? "YES" : "NO", post_text(bp_reach_target_label),
-           found ? "" : "un");
-    if (yes) mc_write_peer_verdict(1);
-    return;
-  }
-  const bool yes = (found == (mc_reach != 0)) != (mc_inverse != 0);
-  mc_write_peer_verdict(yes ? 1 : 0);
-  common_log("%s", yes ? "  Yes " : "  No ");
-  printf("%s", yes ? "YES.\n" : "NO.\n");
-}
-
 }  // namespace
-
-void mc_write_peer_verdict(int digit) {
-  FILE* f = fopen(mc_peer_verdict_file, "w");
-  if (!f) return;  // a peer file that does not open is skipped
-  fprintf(f, "%d", digit);
-  fclose(f);
-}
 
 void add_post_rel(FATransition t, DdNode bdd, PDSTransition pt) {
   const bool pop = t->name == 0;
@@ -456,8 +433,10 @@ void add_post_rel(FATransition t, DdNode bdd, PDSTransition pt) {
   }
 }
 
-void compute_poststar() {
+PostStarResult compute_poststar() {
   common_resource_setmark(2);
+  heads_reset();
+  fatrans_reset();
   mc_heads = head_table_empty();
   p_heads = head_table_empty();
   p_trans = fatrans_table_empty();
@@ -478,15 +457,5 @@ void compute_poststar() {
   get_rid_of_the_bs(&p_trans);
   dfs_search(mc_starthead);
   post_prune();
-  Head goal = find_cycles();
-  post_verdict(goal != nullptr);
-
-  if (mc_reach >= 2) print_post_automaton(&p_trans);
-  if (goal && mc_trace && !mc_stop_after_post) get_post_trace(goal);
-
-  head_table_delete(&mc_heads);
-  head_table_delete(&p_heads);
-  fatrans_table_delete(&p_trans);
-  fatrans_table_delete(&p_index);
-  mc_starthead = nullptr;
+  return PostStarResult{find_cycles()};
 }

@@ -1,5 +1,5 @@
-// core/prestar.cpp: pre* saturation for the LTL and the reachability check,
-// the acceptance of a configuration by the pre* automaton and the verdict.
+// core/prestar.cpp: pre* saturation for the LTL and the reachability check and
+// the acceptance of a configuration by the pre* automaton.
 #include "core/prestar.h"
 
 #include <cstdio>
@@ -14,8 +14,6 @@
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/pds.h"
-#include "core/poststar.h"
-#include "core/trace.h"
 
 namespace {
 
@@ -69,9 +67,8 @@ void prestar_add(FATransition t, DdNode z, PDSTransition origin, Name midstate) 
 
 // Fresh tables for a saturation; tables of an earlier one are released.
 void prestar_new_tables() {
-  if (mc_heads.data) head_table_delete(&mc_heads);
-  if (mc_trans.data) fatrans_table_delete(&mc_trans);
-  if (mc_index.data) fatrans_table_delete(&mc_index);
+  heads_reset();
+  fatrans_reset();
   mc_heads = head_table_empty();
   mc_trans = fatrans_table_empty();
   mc_trans.list = fatrans_list_end;
@@ -379,11 +376,8 @@ bool prestar_findstack_from(Name state, DdNode bdd, NameStack frame, size_t dept
 
 // ---- interfaces ----------------------------------------------------------------
 
-void compute_prestar() {
-  if (mc_reach) {
-    compute_prestar_reachability();
-    return;
-  }
+PreStarResult compute_prestar() {
+  if (mc_reach) return compute_prestar_reachability();
   common_resource_setmark(2);
   prestar_new_tables();
   mc_trans.usestack = 0;
@@ -407,10 +401,10 @@ void compute_prestar() {
 
   prestar_to_repeating();
   common_resource_displaymark(2, "pre*", &mctime_pre3);
-  get_pre_trace();
+  return PreStarResult{prestar_start_accepted()};
 }
 
-void compute_prestar_reachability() {
+PreStarResult compute_prestar_reachability() {
   common_resource_setmark(2);
   prestar_new_tables();
   mc_trans.usestack = 0;
@@ -430,7 +424,7 @@ void compute_prestar_reachability() {
 
   prestar_reach_saturate();
   common_resource_displaymark(2, "pre* second pass", &mctime_pre2);
-  get_pre_trace();
+  return PreStarResult{prestar_start_accepted()};
 }
 
 bool prestar_accepts(Name state, DdNode bdd, NameStack stack) {
@@ -488,12 +482,6 @@ bool prestar_findstack(Name state, DdNode bdd, NameStack stack, prestar_pick_fn 
   return found;
 }
 
-bool prestar_verdict() {
-  const bool accepted =
-      mc_starthead && prestar_accepts(mc_starthead->state, mc_pds.start_bdd, mc_pds.start_stack);
-  bool yes = mc_reach ? accepted : !accepted;
-  if (mc_inverse) yes = !yes;
-  if (yes) mc_write_peer_verdict(1);
-  printf("%s..........\n", yes ? "YES" : "NO");
-  return accepted;
+bool prestar_start_accepted() {
+  return mc_starthead && prestar_accepts(mc_starthead->state, mc_pds.start_bdd, mc_pds.start_stack);
 }

@@ -1,6 +1,6 @@
 // core/prestar.h: pre* saturation (the LTL check in three passes and the
-// reachability check), the acceptance of a configuration by the pre*
-// automaton, and the pre* verdict.
+// reachability check) and the acceptance of a configuration by the pre*
+// automaton.
 #pragma once
 
 #include <vector>
@@ -9,22 +9,31 @@
 #include "core/name.h"
 #include "dd/dd.h"
 
+/// What pre* found, for the report stage (core/report.h).
+struct PreStarResult {
+  /// Whether the pre* automaton accepts the start configuration
+  /// (prestar_start_accepted): in the reachability mode the target is reached,
+  /// in the LTL check an accepting run repeats.
+  bool accepted;
+};
+
 /// Decides the check of mc_pds backwards: with mc_reach it is
 /// compute_prestar_reachability(); otherwise the LTL check in three passes
 /// (the structure of the automaton, the return relations of every head, and,
 /// after the cycle search has added the repeating heads, the configurations
-/// that reach one). Builds mc_heads, mc_trans and mc_index afresh (earlier
-/// tables are released first) and leaves them to the verdict and the trace for
-/// the rest of the run; sets mctime_pre2 and mctime_pre3. Ends with the
-/// verdict.
-void compute_prestar();
+/// that reach one). Prints nothing but the steps and statistics asked for; the
+/// verdict, the listing and the witness are the report stage's
+/// (report_prestar). Builds mc_heads, mc_trans and mc_index afresh (tables
+/// left from an earlier saturation are released first) and leaves them to the
+/// report stage, which releases them; sets mctime_pre2 and mctime_pre3.
+PreStarResult compute_prestar();
 
 /// Decides the reachability check: one backward saturation from the target
 /// (reach_target_state, reach_target_stack) with any stack below. With demand
 /// (mc_demand) the saturation stops propagating unflagged transitions once the
-/// start configuration is accepted. Tables and verdict as compute_prestar;
+/// start configuration is accepted. Tables and result as compute_prestar;
 /// sets mctime_pre2.
-void compute_prestar_reachability();
+PreStarResult compute_prestar_reachability();
 
 /// Whether the pre* automaton (mc_trans through mc_index) accepts the
 /// configuration <state, stack> with some global valuation of `bdd` (over the
@@ -60,10 +69,7 @@ typedef DdNode (*prestar_pick_fn)(DdNode set, int group);
 bool prestar_findstack(Name state, DdNode bdd, NameStack stack, prestar_pick_fn pick,
                        std::vector<PrestarPosition>* path);
 
-/// The verdict after a pre* saturation: whether the start configuration
-/// (mc_starthead's state, mc_pds's start valuation and stack) is accepted.
-/// Prints "YES..........\n" or "NO..........\n": "YES" when it is accepted
-/// under mc_reach and when it is not in the LTL check, the two swapped under
-/// mc_inverse; on "YES" the peer verdict file "com-with-kelvo.txt" is replaced
-/// by "1", otherwise it is left alone. Returns whether it is accepted.
-bool prestar_verdict();
+/// Whether the pre* automaton accepts the start configuration: mc_starthead's
+/// state, mc_pds's start valuation and stack (prestar_accepts); false when
+/// there is no start head. Every BDD keeps its reference.
+bool prestar_start_accepted();

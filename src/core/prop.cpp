@@ -9,6 +9,13 @@
 #include "core/expr.h"
 #include "core/variables.h"
 
+namespace {
+
+/// Every global of prop.h, as it stands at start-up.
+const common_start_values<proptree> prop_start;
+
+}  // namespace
+
 void prop_delete_tree(FormulaTree tree) {
   if (!tree) return;
   // The other tokens keep nothing but nodes in left and right (null where
@@ -30,6 +37,13 @@ void init_properties() {
     common_free(p, sizeof(prop_t));
     p = next;
   }
+}
+
+void prop_reset() {
+  init_properties();
+  prop_delete_tree(proptree);
+  prop_scan_done();
+  prop_start.restore();
 }
 
 void add_property(Name n) {

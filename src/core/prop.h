@@ -11,6 +11,12 @@
 /// core/expr.h. Set by propparse; add_property hands it on to mc_properties.
 inline constinit FormulaTree proptree = nullptr;
 
+/// Releases what the property reader holds and puts proptree back to
+/// start-up (null): the properties on mc_properties (as init_properties does),
+/// a tree left in proptree, and the scan buffer. Compiled copies in the
+/// variable blocks are not touched.
+void prop_reset();
+
 // ---- reading -----------------------------------------------------------------
 
 /// Empties mc_properties, releasing each element with its tree and the

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/common.h"
-#include "core/bdd.h"
+#include "core/bddvars.h"
 #include "core/mcheck.h"
 #include "core/seam_boolprog.h"
 #include "core/variables.h"

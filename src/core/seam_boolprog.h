@@ -2,8 +2,11 @@
 // boolprog/seam_boolprog.cpp.
 #pragma once
 
-#include "core/pds.h"
-#include "core/variables.h"
+// Declared only: the hooks stand below the model and the layout in the
+// include graph, since both call them.
+struct PushdownSystem;
+struct block_t;
+struct ident_t;
 
 /// The local-variable block of a stack symbol (a statement label) of a
 /// boolean program; null for 0 or a label without a block. Not owned.

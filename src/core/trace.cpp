@@ -17,7 +17,7 @@
 
 #include "base/common.h"
 #include "core/bdd.h"
-#include "core/cycle.h"
+#include "core/cycle_methods.h"
 #include "core/fatrans.h"
 #include "core/heads.h"
 #include "core/mcheck.h"
@@ -532,9 +532,6 @@ void get_post_trace(Head cycle) {
 
 void get_pre_trace() {
   find_one_init();
-  const bool accepted = prestar_verdict();
-  if (mc_reach >= 2) print_pre_automaton(&mc_trans);
-  if (!accepted || !mc_trace) return;
   printf("\n");
   std::vector<PrestarPosition> start;
   if (!prestar_findstack(mc_starthead->state, mc_pds.start_bdd, mc_pds.start_stack, trace_pick,

@@ -1,24 +1,12 @@
-// core/trace.h: the listings of a saturated automaton (-r1 to -r3) and the
-// witness runs (-t): the run to a repeating head, or to a reachability
-// target, and the loop back, rebuilt after post* or after pre*.
+// core/trace.h: the witness runs (-t): the run to a repeating head, or to a
+// reachability target, and the loop back, rebuilt after post* or after pre*.
+// The report stage (core/report.h) calls them while the tables still exist.
 #pragma once
 
 #include "core/fatrans.h"
 #include "core/heads.h"
 #include "core/name.h"
 #include "dd/dd.h"
-
-// ---- listings ----------------------------------------------------------------
-
-/// Lists the post* automaton `table` (p_trans) on standard output: every
-/// transition whose relation is not false and whose source does not begin
-/// with "$", in bucket and chain order; from mc_reach 3 on with its label
-/// (mc_reach 3 the front part, 4 and above the whole relation). Ends with the
-/// count of the transitions listed. Reads the table only.
-void print_post_automaton(const FATransTable* table);
-
-/// The same for the pre* automaton (mc_trans).
-void print_pre_automaton(const FATransTable* table);
 
 // ---- runs ------------------------------------------------------------------------
 
@@ -45,8 +33,8 @@ struct PathElementStruct {
 /// replaces).
 void get_post_trace(Head cycle);
 
-/// After pre*: prints the verdict (prestar_verdict), lists the automaton
-/// under mc_reach >= 2, and with mc_trace and an accepted start
-/// configuration prints the run forwards and, outside the reachability mode,
-/// the loop. Reads mc_heads, mc_trans and mc_index, which stay for the run.
+/// After pre* with an accepted start configuration: prints the run forwards
+/// from it and, outside the reachability mode, the loop. Reads mc_heads,
+/// mc_trans and mc_index (which must still exist); changes only the heads'
+/// `rel`, `dfsnum` and `trans` fields.
 void get_pre_trace();

@@ -19,6 +19,12 @@ namespace {
 std::vector<std::unique_ptr<std::set<int>>> valuation_sets(1);
 std::vector<ValList> valuation_cells(1, nullptr);
 
+/// The constinit globals of valuation.h, as they stand at start-up.
+const common_start_values<ctlQuantVarList, ctlQuantVarNum, abpdsValList, abpdsValNum,
+                          abpdsStackValList, abpdsStackValNum, mc_stack_variable, step_length,
+                          CTLBDDMgr, bddValVar, CTLFullset, CTLEmptyset>
+    valuation_start;
+
 ParamList valuation_param_new(Name name, int type, ParamList next) {
   ParamList e = static_cast<ParamList>(common_malloc(sizeof(ParamListStruct)));
   e->name = name;
@@ -266,6 +272,21 @@ void print_bal_tree_list(NameTreeList treeList) {
 }
 
 // ---- valuation manager -------------------------------------------------------
+
+void valuation_reset() {
+  deleteParams(ctlQuantVarList);
+  deleteVal(abpdsValList);
+  deleteVal(abpdsStackValList);
+  mc_ctl_insts.clear();
+  stack_vars.clear();
+  if (CTLBDDMgr) {
+    dd_deref(CTLBDDMgr, CTLFullset);
+    dd_deref(CTLBDDMgr, CTLEmptyset);
+    dd_manager_quit(CTLBDDMgr);
+  }
+  delete[] bddValVar;
+  valuation_start.restore();
+}
 
 int compute_step_length(int num) {
   if (num <= 0) return 0;

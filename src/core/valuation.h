@@ -145,6 +145,15 @@ inline constinit DdNode* bddValVar = nullptr;
 inline constinit DdNode CTLFullset = DD_NONE;
 inline constinit DdNode CTLEmptyset = DD_NONE;
 
+/// Releases the registry, the domains and the valuation manager, and puts
+/// every global of this header back to start-up: ctlQuantVarList,
+/// abpdsValList and abpdsStackValList with their elements (the values stay),
+/// mc_ctl_insts and stack_vars emptied, and CTLBDDMgr quit with its
+/// constants and bddValVar (other BDDs of CTLBDDMgr are the caller's to
+/// release first). The value sets and cell ids are kept: their handles are
+/// never reused within a process, and lists elsewhere may still hold them.
+void valuation_reset();
+
 /// 0 for 0 values, 1 for 1, else the smallest b with 2^b >= num.
 int compute_step_length(int num);
 /// Creates CTLBDDMgr for the domains as they are (abpdsValNum values, plus

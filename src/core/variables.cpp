@@ -19,7 +19,22 @@ int variables_read_number(const char* s) {
   return static_cast<int>(v);
 }
 
+/// Every global of variables.h, as it stands at start-up.
+const common_start_values<mc_blocks, mc_localtree, mc_maxblock, global_vars, local_vars, constlist,
+                          quantlist>
+    variables_start;
+
 }  // namespace
+
+void variables_reset() {
+  for (const_t* c = constlist; c;) {
+    const_t* next = c->next;
+    common_free(c, sizeof(const_t));
+    c = next;
+  }
+  name_tree_delete(&mc_localtree);
+  variables_start.restore();
+}
 
 void define_value(char* s) {
   char* eq = s[0] ? strchr(s + 1, '=') : nullptr;

@@ -82,6 +82,13 @@ inline constinit const_t* constlist = nullptr;
 /// first.
 inline constinit const_t* quantlist = nullptr;
 
+/// Puts every global of this header back to start-up. Releases constlist's
+/// constants and the tree mc_localtree (not the blocks it names). mc_blocks,
+/// mc_maxblock and quantlist are only emptied: the blocks belong to the model
+/// reader (pdsread_reset releases them) or to whoever built them, and the
+/// quantifier records to the nodes of the trees being read.
+void variables_reset();
+
 /// Adds the constant of a -D option text "Dname=number" at the head of
 /// constlist: the name is the text between the first character and the first
 /// '=', the value the decimal number prefix after it (0 without digits,

@@ -1,4 +1,5 @@
-// Fatal errors, counted memory, the text buffer, the limits and the marks.
+// Fatal errors, counted memory, the text buffer, the limits and the marks; the
+// reset of the settings and the start-up values that resets take.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,9 +17,9 @@ class CommonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
-    mc_stats = 1;
+    common_reset();
   }
-  void TearDown() override { mc_stats = 1; }
+  void TearDown() override { common_reset(); }
   testutil::ScratchDir dir_;
 };
 
@@ -182,6 +183,31 @@ TEST_F(CommonTest, RunLogAppendsAndSurvivesAnUnwritableLog) {
 TEST_F(CommonTest, MarkNumberOutOfRangeIsAProgrammingError) {
   EXPECT_DEATH(common_resource_setmark(7), "\\(res_mark_nr >= 0\\) && \\(res_mark_nr < 7\\)");
   EXPECT_DEATH(common_resource_displaymark(-1, "x", nullptr), "res_mark_nr");
+}
+
+TEST_F(CommonTest, ResetPutsTheStatisticsBackAndKeepsTheCountAndTheBuffer) {
+  void* held = common_malloc(10);
+  const long count = memory_current;
+  const char* buffer = common_strbuf;
+  mc_stats = 0;
+  common_reset();
+  EXPECT_EQ(mc_stats, 1);
+  EXPECT_EQ(memory_current, count);
+  EXPECT_EQ(common_strbuf, buffer);
+  common_free(held, 10);
+}
+
+constinit int start_number = 7;
+constinit const char* start_text = "start";
+/// Copied during static initialisation, as an owner's reset copies its globals.
+const common_start_values<start_number, start_text> start_values;
+
+TEST(CommonStartValues, RestoreAssignsTheValuesHeldAtStartUp) {
+  start_number = 1;
+  start_text = "later";
+  start_values.restore();
+  EXPECT_EQ(start_number, 7);
+  EXPECT_STREQ(start_text, "start");
 }
 
 }  // namespace

@@ -86,10 +86,12 @@ std::string read_command_line(std::vector<std::string> args) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(err_pipe[1], STDERR_FILENO);
+    common_reset();
+    mcheck_reset();
+    variables_reset();
     std::vector<int> defaults;
     for (const IntSetting& s : kIntSettings) defaults.push_back(*s.value);
     name_global_empty();
-    constlist = nullptr;
     mc_reorderproc = reorder_lgbitvarcopy;
     mc_cyclemethod = owcty_method;
     mc_edgemethod = find_direct;
@@ -224,6 +226,50 @@ TEST(DriverOptions, AThirdFileNameIsFatal) {
             "error: more than two filenames on the command line");
   EXPECT_EQ(read_command_line({"a", "-s0", "b", "-x", "c"}), "usage");
   EXPECT_EQ(read_command_line({"-Dx"}), "error: '=' expected in define");
+}
+
+TEST(DriverOptions, ResetsPutEverySettingBackToItsStartUpValue) {
+  common_reset();
+  mcheck_reset();
+  variables_reset();
+  name_global_empty();
+  std::vector<int> defaults;
+  for (const IntSetting& s : kIntSettings) defaults.push_back(*s.value);
+  // Statistics on, post*, demand-driven, the flip elimination, the formula
+  // not read from a file yet; everything else off.
+  for (size_t i = 0; i < std::size(kIntSettings); i++) {
+    const std::string name = kIntSettings[i].name;
+    const bool on = name == "stats" || name == "poststar" || name == "demand" ||
+                    name == "elimstuff" || name == "ctl_read_from_file";
+    EXPECT_EQ(defaults[i], on ? 1 : 0) << name;
+  }
+  for (const IntSetting& s : kIntSettings) *s.value += 5;
+  char scratch[] = "scratch";
+  mc_autoreorder = 2;
+  mc_inverse = 1;
+  mc_reorderproc = reorder_lgvarbitcopy;
+  mc_cyclemethod = xb_decomp;
+  mc_edgemethod = find_summary;
+  mctime_read = mctime_post = mctime_pre2 = mctime_pre3 = mctime_head = mctime_total = 1.5f;
+  mc_sstate = name_create("__s__");
+  product_buffer = bp_trace_fileprefix = scratch;  // the driver's: forgotten, not freed
+  char define[] = "Dx=1";
+  define_value(define);
+  common_reset();
+  mcheck_reset();
+  variables_reset();
+  EXPECT_EQ(changed_settings(defaults), "");
+  EXPECT_EQ(mc_autoreorder, 0);
+  EXPECT_EQ(mc_inverse, 0);
+  EXPECT_EQ(mc_reorderproc, nullptr);
+  EXPECT_EQ(mc_cyclemethod, nullptr);
+  EXPECT_EQ(mc_edgemethod, nullptr);
+  for (float t : {mctime_read, mctime_post, mctime_pre2, mctime_pre3, mctime_head, mctime_total})
+    EXPECT_EQ(t, 0.0f);
+  EXPECT_EQ(mc_sstate, 0);
+  EXPECT_EQ(product_buffer, nullptr);
+  EXPECT_EQ(bp_trace_fileprefix, nullptr);
+  EXPECT_EQ(constlist, nullptr);
 }
 
 TEST(DriverUsage, NamesTheProgramByItsLastPathComponent) {

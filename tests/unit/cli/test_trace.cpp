@@ -19,6 +19,7 @@
 #include "core/reorder.h"
 #include "core/seam_boolprog.h"
 #include "core/trace.h"
+#include "call_model.h"
 #include "testutil.h"
 
 namespace {
@@ -70,17 +71,7 @@ struct TraceRule {
   std::function<bool(bool, bool)> guard;  // (g before, g after)
 };
 
-// A call inside the loop (its summary edge is what the loop follows), a
-// return that flips g back, labels empty and not, and a target.
-const char* kCallModel =
-    "global bool g;\n"
-    "( p < m # > )\n"
-    "p < m > --> p < f r >      ( g' == g )\n"
-    "p < f > --> p < h fr >  \"call\"   ( g' == g )\n"
-    "p < h > --> p < >          ( g' == !g )\n"
-    "p < fr > --> p < f >  \"\"     ( g' == !g )\n"
-    "p < f > --> q < x >        ( g )\n"
-    "q < x > --> q < x >        ( g' == g )\n";
+using testutil::kCallModel;
 
 const std::vector<TraceRule> kCallRules = {
     {"p", "m", "p", {"f", "r"}, nullptr, [](bool a, bool b) { return a == b; }},

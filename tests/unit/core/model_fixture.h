@@ -13,14 +13,49 @@
 #include "base/common.h"
 #include "core/ba.h"
 #include "core/bdd.h"
+#include "core/cycle.h"
+#include "core/expr.h"
+#include "core/fatrans.h"
+#include "core/ftree.h"
 #include "core/heads.h"
 #include "core/ltl.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/netconv.h"
+#include "core/pds.h"
+#include "core/pdsread.h"
+#include "core/prop.h"
+#include "core/valuation.h"
 #include "core/variables.h"
 
 namespace testutil {
+
+// ---- run state ----
+
+/// Puts the run state of the engines, the readers, the layout and the
+/// settings back to start-up through their owners' resets, releasing what the
+/// owners hold, in the order their lifetimes need: the tables' and the
+/// model's references before the manager they live in, the readers' records
+/// before the lists that name them. The name table is left (fixtures start a
+/// fresh one with name_global_empty).
+inline void reset_run_state() {
+  cycle_reset();
+  heads_reset();
+  fatrans_reset();
+  pds_reset();
+  pdsread_reset();
+  prop_reset();
+  expr_reset();
+  ba_reset();
+  ltl_reset();
+  valuation_reset();
+  variables_reset();
+  bdd_layout_quit();
+  nc_reset();
+  ftree_reset();
+  mcheck_reset();
+  common_reset();
+}
 
 /// An order procedure (mc_reorderproc) that keeps every position at its own
 /// BDD index. Leaves mc_shuffle as counted memory that the layout owns.
@@ -233,30 +268,22 @@ inline void check_bdd(DdNode f, const std::vector<std::string>& labels,
 
 // ---- the never claim ----
 
-/// The claim settings a test changes, saved when made; restore() puts them
-/// back.
+/// The never-claim state of a test, through the owners' resets: reset()
+/// empties it for the test (plain mode, no run directory), restore() releases
+/// it afterwards and puts the settings back to start-up.
 struct ClaimState {
-  /// Empties the LTL names and the automaton for a test, with no run
-  /// directory and the plain (not inverse) mode.
   static void reset() {
-    name_tree_delete(&ltl_nametree);
-    ltl_prop_count = 0;
-    mc_ba = ba_empty();
+    ba_reset();
+    ltl_reset();
+    nc_reset();
     mc_inverse = 0;
-    nc_rundir = nullptr;
   }
-  /// Releases the automaton and the LTL names and restores the settings.
   void restore() const {
-    ba_delete(&mc_ba);
-    name_tree_delete(&ltl_nametree);
-    mc_use_ba = use_ba;
-    mc_inverse = inverse;
-    nc_rundir = rundir;
+    ba_reset();
+    ltl_reset();
+    nc_reset();
+    mcheck_reset();
   }
-
-  int use_ba = mc_use_ba;
-  int inverse = mc_inverse;
-  char* rundir = nc_rundir;
 };
 
 }  // namespace testutil

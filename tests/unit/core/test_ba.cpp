@@ -67,11 +67,11 @@ class BaTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
-    testutil::ClaimState::reset();
+    testutil::reset_run_state();
     name_global_empty();
     mc_use_ba = 1;
   }
-  void TearDown() override { saved_.restore(); }
+  void TearDown() override { testutil::reset_run_state(); }
 
   /// Reads `claim` as a -f claim file and returns the automaton's rendering.
   std::string read_claim(const std::string& claim) {
@@ -102,7 +102,6 @@ class BaTest : public ::testing::Test {
   testutil::ScratchDir dir_;
   testutil::EnvGuard spindir_{"SPINDIR"};
   testutil::EnvGuard path_{"PATH"};
-  testutil::ClaimState saved_;
 };
 
 // ---- the notation ------------------------------------------------------------
@@ -325,6 +324,26 @@ TEST_F(BaTest, DeleteReleasesEverythingAndTheNextClaimStartsAfresh) {
   EXPECT_EQ(memory_current, before);
   EXPECT_EQ(ba_nametree, nullptr);
   EXPECT_EQ(actstates, nullptr);
+}
+
+TEST_F(BaTest, ResetReleasesTheAutomatonAndTheReadingState) {
+  read_claim(kSpinInfinitelyOften);  // interns every name once
+  const Name x = name_create("x");
+  ba_reset();
+  const long before = memory_current;
+  read_claim(kSpinInfinitelyOften);
+  name_tree_insert(&ba_nametree, name_tree_mknode(x, x, nullptr));
+  name_set_insert(&actstates, x);
+  ba_cstate = x;
+  EXPECT_NE(memory_current, before);
+  ba_reset();
+  EXPECT_EQ(memory_current, before);
+  EXPECT_EQ(mc_ba.start_state, 0);
+  EXPECT_EQ(mc_ba.transitions, nullptr);
+  EXPECT_EQ(mc_ba.states, nullptr);
+  EXPECT_EQ(ba_nametree, nullptr);
+  EXPECT_EQ(actstates, nullptr);
+  EXPECT_EQ(ba_cstate, 0);
 }
 
 // ---- the claim of an LTL formula -----------------------------------------------

@@ -40,32 +40,18 @@ class LayoutTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();  // the printer's text buffer
+    testutil::reset_run_state();
     name_global_empty();
     mc_stats = 0;
-    mc_bp = 0;
-    mc_autoreorder = 0;
-    mc_poststar = 1;
     mc_reorderproc = reorder_lgbitvarcopy;
-    clear_model();
   }
-  void TearDown() override {
-    bdd_layout_quit();
-    clear_model();
-    mc_stats = 1;
-    mc_poststar = 1;
-    mc_reorderproc = nullptr;
-  }
-  void clear_model() {
-    name_tree_delete(&mc_localtree);
-    mc_blocks = mc_maxblock = nullptr;
-    global_vars = local_vars = 0;
-  }
+  void TearDown() override { testutil::reset_run_state(); }
 
   /// Replaces the model by `globals` and the local sections (declared in this
   /// order) and lays it out under post* or pre*.
   void layout(const std::vector<VarDecl>& globals, const std::vector<LocalDecl>& locals = {},
               bool post = true) {
-    clear_model();
+    variables_reset();
     mc_blocks = store_.block(globals, &global_vars);
     int most = -1;
     for (const LocalDecl& l : locals) {
@@ -568,6 +554,27 @@ TEST_F(LayoutTest, ASecondModelReplacesTheFirst) {
   EXPECT_GT(memory_current, before);
   bdd_layout_quit();
   EXPECT_EQ(memory_current, before);
+}
+
+TEST_F(LayoutTest, QuitPutsEveryGlobalOfTheLayoutBackToStartUp) {
+  layout({{"x", 2}, {"y", 0}}, {{{{"c", 0}}, {"s"}}});
+  bdd_layout_quit();
+  EXPECT_EQ(mc_mgr, nullptr);
+  EXPECT_EQ(bdd_layout_nvars, 0);
+  EXPECT_EQ(bdd_layout_locals, 0);
+  for (DdNode c : {fullset, emptyset, mc_cube1, mc_cube2, mc_cube3, mc_cube4, mc_cube5, mc_cube6,
+                   mc_cube7, mc_cube8, mc_cube9, mc_cube10, mc_pyeqv, mc_qyeqv, mc_yyeqv})
+    EXPECT_EQ(c, DD_NONE);
+  for (DdPerm p : {mc_perm1, mc_perm2, mc_perm3, mc_perm4, mc_perm5, mc_perm6, mc_perm7, mc_perm8,
+                   mc_perm9, mc_perm10, mc_perm11, mc_perm12, mc_perm13, mc_perm14})
+    EXPECT_EQ(p, nullptr);
+  for (DdNode* v : {bddvars, pvars, qvars, ppvars, yvars, ypvars, yppvars, ypppvars, bvars})
+    EXPECT_EQ(v, nullptr);
+  EXPECT_EQ(mc_shuffle, nullptr);
+  EXPECT_EQ(mc_rev_shuffle, nullptr);
+  EXPECT_EQ(bddval, nullptr);
+  EXPECT_EQ(bblock, nullptr);
+  EXPECT_EQ(bp_bblock, nullptr);
 }
 
 }  // namespace

@@ -237,15 +237,15 @@ class CycleTest : public testing::Test {
   // Releases the tables and checks that no BDD reference was left behind.
   void unmodel() {
     if (!laid_out) return;
-    head_table_delete(&mc_heads);
-    fatrans_table_delete(&mc_trans);
+    cycle_reset();
+    heads_reset();
+    fatrans_reset();
     dd_collect_garbage(mc_mgr);
     EXPECT_EQ(dd_live_nodes(mc_mgr), live_before) << "BDD references left";
     testutil::quit_layout();
     for (block_t& blk : blocks) name_set_delete(&blk.names);
     name_tree_delete(&mc_localtree);
     mc_blocks = mc_maxblock = nullptr;
-    dfs_found = dfs_stack = nullptr;
     laid_out = false;
   }
   void add_ident(block_t& blk, const char* name, int type, int index) {
@@ -688,6 +688,22 @@ TEST_F(CycleTest, ComponentSearchNumbersHeadsAndKeepsAcceptingComponents) {
   EXPECT_EQ(dfs_found, D);
   EXPECT_EQ(D->stack, nullptr);
   EXPECT_EQ(A->comp, 0);
+}
+
+TEST_F(CycleTest, ResetForgetsTheSearchButNotTheHeadsMarks) {
+  model(true);
+  Head A = head(0), B = head(1);
+  head_add_rule(B, A, 0, 0, 0, nullptr, 0, fullset);
+  head_add_rule(A, B, 0, 1, 0, nullptr, 0, fullset);
+  dfs_search(A);
+  ASSERT_EQ(dfs_found, B);
+  cycle_reset();
+  EXPECT_EQ(dfs_count, 0);
+  EXPECT_EQ(dfs_comp, 0);
+  EXPECT_EQ(dfs_stack, nullptr);
+  EXPECT_EQ(dfs_found, nullptr);
+  EXPECT_EQ(A->comp, 1);
+  EXPECT_EQ(B->comp, 1);
 }
 
 TEST_F(CycleTest, DeepChainsAreSearchedWithoutRecursion) {

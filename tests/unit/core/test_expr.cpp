@@ -47,9 +47,9 @@ using testutil::Vals;
 class ExprTest : public testing::Test {
  protected:
   void SetUp() override {
-    name_global_empty();
     if (!common_strbuf) common_resource_init();
-    constlist_before = constlist;
+    testutil::reset_run_state();
+    name_global_empty();
     global = testutil::new_block(0);
     testutil::add_var(global, "g", 0);
     testutil::add_var(global, "x", 3);
@@ -85,14 +85,11 @@ class ExprTest : public testing::Test {
   }
 
   void TearDown() override {
+    expr_reset();  // the lists may still name records of the test's own
     for (block_t* blk = mc_blocks; blk; blk = blk->next) expr_delete_props(&blk->props);
-    testutil::quit_layout();
     testutil::free_blocks();
     for (const_t* c : parser_quants) common_free(c, sizeof(const_t));
-    testutil::free_consts(constlist_before);
-    mc_properties = nullptr;
-    mc_atoms = nullptr;
-    mc_bp = 0;
+    testutil::reset_run_state();
   }
 
   // ---- model ----
@@ -225,7 +222,6 @@ class ExprTest : public testing::Test {
   Name pa = 0, pb = 0, qa = 0, gs = 0;
   Name y1 = 0, y2 = 0, y3 = 0;
   std::vector<const_t*> parser_quants;
-  const_t* constlist_before = nullptr;
 };
 
 struct GuardCase {
@@ -574,6 +570,23 @@ TEST_F(ExprTest, ChainHoldsEachScalarOncePerCopy) {
   delete_idchain();
   EXPECT_EQ(idchain, nullptr);
   EXPECT_EQ(memory_current, memory);
+}
+
+TEST_F(ExprTest, ResetReleasesTheChainAndOnlyForgetsTheLists) {
+  prop_t property = make_prop("\"g\"", nullptr);
+  NameTreeListStruct atoms{pa, nullptr, 0, nullptr, nullptr};
+  const long memory = memory_current;
+  add_to_idchain(occ("x", 0));
+  ftree_node_delete(ielem("a", ivar("i")));
+  mc_properties = &property;
+  mc_atoms = &atoms;
+  exprbdd = fullset;
+  expr_reset();
+  EXPECT_EQ(idchain, nullptr);
+  EXPECT_EQ(memory_current, memory);
+  EXPECT_EQ(mc_properties, nullptr);
+  EXPECT_EQ(mc_atoms, nullptr);
+  EXPECT_EQ(exprbdd, DD_NONE);
 }
 
 // ---- properties ----------------------------------------------------------------

@@ -45,11 +45,8 @@ class FATransTest : public testing::Test {
     memory_before = memory_current;
   }
   void TearDown() override {
-    fatrans_table_delete(&p_trans);
-    fatrans_table_delete(&p_index);
-    fatrans_table_delete(&mc_trans);
-    fatrans_table_delete(&mc_index);
-    head_table_delete(&mc_heads);
+    fatrans_reset();
+    heads_reset();
     testutil::quit_layout();
     mc_poststar = 1;
     mc_trace = mc_verbose = mc_queue = mc_reach = 0;
@@ -86,11 +83,8 @@ class FATransTest : public testing::Test {
   }
 
   void expect_all_released() {
-    fatrans_table_delete(&p_trans);
-    fatrans_table_delete(&p_index);
-    fatrans_table_delete(&mc_trans);
-    fatrans_table_delete(&mc_index);
-    head_table_delete(&mc_heads);
+    fatrans_reset();
+    heads_reset();
     dd_collect_garbage(mc_mgr);
     EXPECT_EQ(dd_live_nodes(mc_mgr), live_before);
     EXPECT_EQ(memory_current, memory_before);
@@ -260,6 +254,28 @@ TEST_F(FATransTest, OriginsExplainNewValuationsWithFreshAges) {
   add_bdd_trans(&p_trans, t, x(), as_rule(rule2), 0);
   EXPECT_EQ(mc_age, 42);
   expect_all_released();
+}
+
+TEST_F(FATransTest, ResetReleasesTheTablesOfBothDirections) {
+  mc_trace = 1;
+  FakeRule rule{1};
+  for (FATransTable* table : {&p_trans, &p_index, &mc_trans, &mc_index}) {
+    *table = fatrans_table_empty();
+    FATransition t = fatrans_table_get(table, p, a, q, 1);
+    add_bdd_trans(table, t, x_and_z(), as_rule(rule), mid);
+    for (int i = 0; i < 800; i++) fatrans_table_get(table, p, a, i + 1000, 0);  // grown buckets
+  }
+  demand_finished = 1;
+  const int age = mc_age;
+  expect_all_released();
+  for (const FATransTable* table : {&p_trans, &p_index, &mc_trans, &mc_index}) {
+    EXPECT_EQ(table->data, nullptr);
+    EXPECT_EQ(table->fill, 0);
+  }
+  EXPECT_EQ(demand_finished, 0);
+  EXPECT_EQ(mc_age, age);
+  fatrans_reset();  // nothing left to release
+  EXPECT_EQ(memory_current, memory_before);
 }
 
 TEST_F(FATransTest, VerboseLinePrintsTheSerialNotAnAddress) {

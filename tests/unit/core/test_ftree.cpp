@@ -105,9 +105,9 @@ TEST(EtreeEvalDeathTest, NonTermTokenIsFatal) {
 class FtreeTest : public testing::Test {
  protected:
   void SetUp() override {
+    ftree_reset();
+    valuation_reset();
     name_global_empty();
-    ctlQuantVarList = nullptr;
-    ctlQuantVarNum = 0;
     x = name_create("x");
     y = name_create("y");
     p = name_create("p");
@@ -115,6 +115,7 @@ class FtreeTest : public testing::Test {
     c = name_create("c");
     reg = name_create("a.b*");
   }
+  void TearDown() override { valuation_reset(); }  // the variables the formulas registered
 
   // A(y) A(x) [ (p(x, 'c) && !q(y)) U (true R #a.b*#) ] || X false, as the LTPL
   // reader would leave it (variables registered as they are read).
@@ -217,6 +218,18 @@ TEST_F(FtreeTest, SerialsAreDenseInCreationOrderAndFindTheLiveNode) {
   EXPECT_EQ(ftree_from_serial(-1), nullptr);
   EXPECT_EQ(ftree_from_serial(later->serial + 1), nullptr);
   ftree_node_delete(later);
+}
+
+TEST_F(FtreeTest, ResetClearsTheDivisionFlagAndKeepsTheSerials) {
+  FormulaTree a = ftree_create(F_TRUE, 0, nullptr, nullptr);
+  div_exception = 1;
+  ftree_reset();
+  EXPECT_EQ(div_exception, 0);
+  EXPECT_EQ(ftree_from_serial(a->serial), a);
+  FormulaTree b = ftree_create(F_FALSE, 0, nullptr, nullptr);
+  EXPECT_EQ(b->serial, a->serial + 1);
+  ftree_node_delete(a);
+  ftree_node_delete(b);
 }
 
 TEST_F(FtreeTest, DeepCopyIsIndependentAndReleasesToTheSameCount) {

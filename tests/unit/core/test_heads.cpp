@@ -36,7 +36,7 @@ class HeadGraphTest : public testing::Test {
     memory_before = memory_current;
   }
   void TearDown() override {
-    head_table_delete(&mc_heads);
+    heads_reset();
     testutil::quit_layout();
   }
 
@@ -78,7 +78,7 @@ class HeadGraphTest : public testing::Test {
   }
 
   void expect_all_released() {
-    head_table_delete(&mc_heads);
+    heads_reset();
     dd_collect_garbage(mc_mgr);
     EXPECT_EQ(dd_live_nodes(mc_mgr), live_before);
     EXPECT_EQ(memory_current + static_cast<long>(1024 * sizeof(Head)), memory_before);
@@ -298,6 +298,22 @@ TEST_F(HeadGraphTest, DeleteReleasesHeadsEdgesAndTheirBdds) {
   head_table_delete(&mc_heads);
   dd_collect_garbage(mc_mgr);
   EXPECT_EQ(dd_live_nodes(mc_mgr), live_before);
+  EXPECT_EQ(memory_current + static_cast<long>(1024 * sizeof(Head)), memory_before);
+}
+
+TEST_F(HeadGraphTest, ResetReleasesBothGraphsAndForgetsTheStartHead) {
+  p_heads = head_table_empty();
+  Head pa = head_table_get(&mc_heads, p, a);
+  DdNode x = keep_x();
+  head_add_rule(head_table_get(&mc_heads, q, b), pa, b, 0, 0, nullptr, 0, x);
+  dd_deref(mc_mgr, x);
+  head_table_get(&p_heads, q, a);
+  mc_starthead = pa;
+  expect_all_released();
+  EXPECT_EQ(mc_heads.data, nullptr);
+  EXPECT_EQ(p_heads.data, nullptr);
+  EXPECT_EQ(mc_starthead, nullptr);
+  heads_reset();  // nothing left to release
   EXPECT_EQ(memory_current + static_cast<long>(1024 * sizeof(Head)), memory_before);
 }
 

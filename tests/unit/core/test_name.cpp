@@ -19,7 +19,10 @@ namespace {
 
 class NameTest : public testing::Test {
  protected:
-  void SetUp() override { name_global_empty(); }
+  void SetUp() override {
+    name_reset();
+    name_global_empty();
+  }
 
   // The chain element of handle n and its bucket.
   static NameListElement* element_of(Name n, long* bucket) {
@@ -143,6 +146,25 @@ TEST_F(NameTest, EmptyingReleasesTheOldTable) {
   name_global_empty();
   EXPECT_EQ(memory_current, before);
   EXPECT_EQ(name_globals_used, 1);
+  EXPECT_EQ(name_create("t5"), 1);
+}
+
+TEST_F(NameTest, ResetReleasesTheWholeTableAndForgetsSharp) {
+  name_reset();
+  const long before = memory_current;
+  name_global_empty();
+  for (int i = 0; i < 2000; i++) name_create(("t" + std::to_string(i)).c_str());
+  sharp = name_create("sharp");
+  name_reset();
+  EXPECT_EQ(memory_current, before);
+  EXPECT_EQ(name_globals_array, nullptr);
+  EXPECT_EQ(name_globals_alloc, 0);
+  EXPECT_EQ(name_globals_used, 0);
+  EXPECT_EQ(name_globals_hash, nullptr);
+  EXPECT_EQ(name_current_size, 0);
+  EXPECT_EQ(sharp, 0);
+  name_global_empty();  // a table again, as after start-up
+  EXPECT_EQ(name_create("*"), 0);
   EXPECT_EQ(name_create("t5"), 1);
 }
 

@@ -15,13 +15,22 @@
 
 namespace {
 
-/// A scratch directory in which tools can be placed, with PATH, SPINDIR,
-/// nc_rundir and the verbosity restored afterwards.
+/// A scratch directory in which tools can be placed, with PATH and SPINDIR
+/// restored afterwards, and the run directory and settings as at start-up.
 class NetconvTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    nc_reset();
+    mcheck_reset();
+  }
   void TearDown() override {
-    nc_rundir = saved_rundir_;
-    mc_verbose = saved_verbose_;
+    nc_reset();
+    mcheck_reset();
+  }
+  /// Makes nc_rundir a counted copy of `dir` (null: none), as start-up does.
+  static void set_rundir(const char* dir) {
+    nc_reset();
+    if (dir) nc_rundir = common_strdup(dir);
   }
   std::string in_dir(const std::string& rel) const { return dir_.path() + "/" + rel; }
   void make_dir(const std::string& rel) { mkdir(in_dir(rel).c_str(), 0755); }
@@ -39,8 +48,6 @@ class NetconvTest : public ::testing::Test {
   testutil::ScratchDir dir_;
   testutil::EnvGuard path_{"PATH"};
   testutil::EnvGuard spindir_{"SPINDIR"};
-  char* saved_rundir_ = nc_rundir;
-  int saved_verbose_ = mc_verbose;
 };
 
 TEST_F(NetconvTest, GetPathFromTheProgramsOwnPath) {
@@ -61,6 +68,17 @@ TEST_F(NetconvTest, GetPathFromTheProgramsOwnPath) {
       {"//bin/sh", "//bin"},
   };
   for (const Case& c : cases) EXPECT_EQ(get_path(c.argv0), c.dir) << c.argv0;
+}
+
+TEST_F(NetconvTest, ResetReleasesTheRunDirectory) {
+  const long before = memory_current;
+  nc_rundir = nc_get_path("/bin/sh");
+  EXPECT_NE(memory_current, before);
+  nc_reset();
+  EXPECT_EQ(nc_rundir, nullptr);
+  EXPECT_EQ(memory_current, before);
+  nc_reset();  // nothing left to release
+  EXPECT_EQ(memory_current, before);
 }
 
 TEST_F(NetconvTest, GetPathSearchesPathInOrder) {
@@ -133,7 +151,7 @@ TEST_F(NetconvTest, SpinSearchOrder) {
       setenv("SPINDIR", c.spindir->c_str(), 1);
     else
       unsetenv("SPINDIR");
-    nc_rundir = c.rundir;
+    set_rundir(c.rundir);
     setenv("PATH", c.path.c_str(), 1);
     process_result r = nc_run_spin("propa U propb", "tmp.ba");
     ASSERT_TRUE(r.started) << c.winner;
@@ -181,7 +199,7 @@ TEST_F(NetconvTest, MissingSpinIsReportedAndNotFatal) {
   char rundir[4096];
   snprintf(rundir, sizeof rundir, "%s", in_dir("dirspin").c_str());
   setenv("SPINDIR", in_dir("nospin").c_str(), 1);
-  nc_rundir = rundir;
+  set_rundir(rundir);
   setenv("PATH", (in_dir("nospin") + ":" + in_dir("dirspin") + ":" + in_dir("plain")).c_str(), 1);
 
   mc_verbose = 1;
@@ -206,7 +224,7 @@ TEST_F(NetconvTest, CheckExeLooksOnlyAtPath) {
 
   char rundir[4096];
   snprintf(rundir, sizeof rundir, "%s", in_dir("own").c_str());
-  nc_rundir = rundir;
+  set_rundir(rundir);
   setenv("SPINDIR", in_dir("own").c_str(), 1);
   setenv("PATH", (in_dir("dirs") + ":" + in_dir("bin") + ":").c_str(), 1);
   EXPECT_EXIT(nc_check_exe("idal"), testing::ExitedWithCode(1),

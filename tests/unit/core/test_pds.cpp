@@ -37,25 +37,13 @@ class PdsTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
+    testutil::reset_run_state();
     name_global_empty();
-    mc_reach = mc_LTPL = mc_verbose = mc_trace = mc_check_binary = mc_bp = mc_queue = 0;
-    reach_target_state = reach_target_stack = 0;
-    mc_pds = pds_empty();
-    mc_ba = ba_empty();
     for (const char* s : {"p", "q", "r", "s", "t", "a", "b", "c", "d", "e", "z", "$u"})
       name_create(s);
     layout(true);
   }
-  void TearDown() override {
-    release_tables();
-    pds_delete(&mc_pds);
-    ba_delete(&mc_ba);
-    testutil::quit_layout();
-    mc_poststar = 1;
-    mc_reach = mc_LTPL = mc_verbose = mc_trace = mc_check_binary = mc_bp = 0;
-    mc_starthead = nullptr;
-    reach_target_state = reach_target_stack = 0;
-  }
+  void TearDown() override { testutil::reset_run_state(); }
 
   void layout(bool post) {
     bdd_layout_quit();
@@ -593,6 +581,48 @@ TEST_F(PdsTest, ReleasingEverythingRestoresReferencesAndMemory) {
       dd_collect_garbage(mc_mgr);
       if (round == 1) {
         EXPECT_EQ(dd_live_nodes(mc_mgr), live);
+        EXPECT_EQ(memory_current, memory);
+      }
+    }
+  }
+}
+
+// The reset releases the system as pds_delete does and forgets the target;
+// with the manager already quit only the records go.
+TEST_F(PdsTest, ResetReleasesTheSystemAndForgetsTheTarget) {
+  for (bool quit_first : {false, true}) {
+    SCOPED_TRACE(quit_first ? "manager quit first" : "manager alive");
+    layout(false);
+    mc_reach = 1;
+    for (int round = 0; round < 2; round++) {
+      dd_collect_garbage(mc_mgr);
+      const long live = dd_live_nodes(mc_mgr);
+      const long memory = memory_current;
+      start("p", {"a"});
+      pds_test_model(flip_x);
+      pds_add_reach_target(&mc_pds, "q:b");
+      mc_reach_target_label = n("q:b");
+      bp_reach_target_label = n("L");
+      if (quit_first) bdd_layout_quit();
+      pds_reset();
+      EXPECT_EQ(mc_pds.start_state, 0);
+      EXPECT_EQ(mc_pds.start_stack, nullptr);
+      EXPECT_EQ(mc_pds.start_bdd, DD_NONE);
+      EXPECT_EQ(mc_pds.transitions, nullptr);
+      EXPECT_EQ(mc_pds.lasttrans, nullptr);
+      EXPECT_EQ(reach_target_state, 0);
+      EXPECT_EQ(reach_target_stack, 0);
+      EXPECT_EQ(mc_reach_target_label, 0);
+      EXPECT_EQ(bp_reach_target_label, 0);
+      if (quit_first) {
+        layout(false);
+        mc_reach = 1;
+        continue;
+      }
+      dd_collect_garbage(mc_mgr);
+      EXPECT_EQ(dd_live_nodes(mc_mgr), live);
+      // The second round, once every name is interned.
+      if (round == 1) {
         EXPECT_EQ(memory_current, memory);
       }
     }

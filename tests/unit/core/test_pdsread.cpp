@@ -22,6 +22,7 @@
 #include "core/valuation.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 #include "testutil.h"
 
 namespace {
@@ -115,47 +116,13 @@ class PdsReadTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
+    testutil::reset_run_state();
+    name_reset();  // sharp too
     name_global_empty();
-    saved_constlist_ = constlist;
-    saved_properties_ = mc_properties;
-    constlist = nullptr;
-    mc_properties = nullptr;
-    mc_localtree = nullptr;
-    mc_atoms = nullptr;
-    mc_blocks = mc_maxblock = nullptr;
-    abpdsValList = nullptr;
-    abpdsValNum = 0;
-    mc_ctl_insts.clear();
-    sharp = 0;
     mc_stats = 0;
     mc_reach = 1;
-    mc_reorderproc = nullptr;
-    mc_LTPL = mc_logic_lang_CTL = mc_verbose = 0;
-    mc_API_Usage = mc_android = mc_abstraction = 0;
-    mc_pds = pds_empty();
   }
-  void TearDown() override {
-    if (mc_mgr) pds_delete(&mc_pds);
-    mc_pds = pds_empty();
-    bdd_layout_quit();
-    name_tree_delete(&mc_localtree);
-    nameTreeListDelete(mc_atoms);
-    mc_atoms = nullptr;
-    mc_blocks = mc_maxblock = nullptr;
-    global_vars = local_vars = 0;
-    delete assign_map;
-    delete assign_pair_p;
-    assign_map = nullptr;
-    assign_pair_p = nullptr;
-    mc_ctl_insts.clear();
-    abpdsValList = nullptr;
-    abpdsValNum = 0;
-    constlist = saved_constlist_;
-    mc_properties = saved_properties_;
-    mc_stats = 1;
-    mc_reach = mc_LTPL = mc_logic_lang_CTL = mc_verbose = 0;
-    mc_API_Usage = mc_android = mc_abstraction = 0;
-  }
+  void TearDown() override { testutil::reset_run_state(); }
 
   /// Reads `model` through parse_pds.
   void read(const std::string& model) {
@@ -188,10 +155,6 @@ class PdsReadTest : public testing::Test {
   }
 
   testutil::ScratchDir dir_;
-
- private:
-  const_t* saved_constlist_ = nullptr;
-  prop_t* saved_properties_ = nullptr;
 };
 
 // ---- the two forms ---------------------------------------------------------------
@@ -306,6 +269,50 @@ TEST_F(PdsReadTest, DeclarationsLayOutBlocks) {
   EXPECT_EQ(name_tree_find(mc_localtree, name_create("f1"))->block, mc_maxblock);
   EXPECT_EQ(name_tree_find(mc_localtree, name_create("g0"))->block, mc_blocks->next);
   EXPECT_EQ(bdd_layout_nvars, 3 * 11 + 4 * 2 + 1);
+}
+
+TEST_F(PdsReadTest, ResetReleasesWhatTheReaderHolds) {
+  const std::string model =
+      "global\n"
+      "  bool g;\n"
+      "local f (f0)\n"
+      "  int d(2);\n"
+      "( p < f0 > )\n"
+      "atoms f0 f(x)\n"
+      "Assignment x = y\n"
+      "p < f0 > --> p < f0 f0 >  ( g' == g )\n";
+  long memory = 0;
+  for (int round = 0; round < 2; round++) {
+    // The second round, once every name is interned.
+    if (round == 1) memory = memory_current;
+    mc_ctl_insts.insert({name_create("f"), 1});
+    parse(model, true);
+    ASSERT_NE(mc_atoms, nullptr);
+    ASSERT_NE(mc_blocks, nullptr);
+    ASSERT_NE(mc_localtree, nullptr);
+    pdsread_reset();
+    EXPECT_EQ(assign_map, nullptr);
+    EXPECT_EQ(assign_pair_p, nullptr);
+    EXPECT_EQ(mc_atoms, nullptr);
+    EXPECT_EQ(mc_blocks, nullptr);
+    EXPECT_EQ(mc_maxblock, nullptr);
+    EXPECT_EQ(mc_localtree, nullptr);
+    EXPECT_EQ(pds_p1, 0);
+    EXPECT_EQ(pds_y1, 0);
+    EXPECT_EQ(pds_p2, 0);
+    EXPECT_EQ(pds_y2, 0);
+    EXPECT_EQ(pds_y3, 0);
+    EXPECT_EQ(pp_current_label, 0);
+    EXPECT_EQ(pdsread_rule_count, 0);
+    // The rules are the system's, and the layout the model's.
+    EXPECT_EQ(rules().size(), 1u);
+    pds_reset();
+    bdd_layout_quit();
+    variables_reset();
+    if (round == 1) {
+      EXPECT_EQ(memory_current, memory);
+    }
+  }
 }
 
 TEST_F(PdsReadTest, ConstantExpressionsGroupMultiplicationLoosest) {

@@ -19,10 +19,12 @@
 #include "core/cycle.h"
 #include "core/fatrans.h"
 #include "core/ftree.h"
+#include "core/heads.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/pds.h"
 #include "core/poststar.h"
+#include "core/report.h"
 #include "core/variables.h"
 #include "dd/dd.h"
 #include "model_fixture.h"
@@ -49,6 +51,9 @@ class PostStarTest : public testing::Test {
     mc_edgemethod = find_direct;
   }
   void TearDown() override {
+    cycle_reset();
+    heads_reset();
+    fatrans_reset();
     pds_delete(&mc_pds);
     ba_delete(&mc_ba);
     mc_ba = ba_empty();
@@ -95,10 +100,10 @@ class PostStarTest : public testing::Test {
     return r;
   }
 
-  // Runs post* and returns its standard output.
+  // Runs post* and its report stage and returns their standard output.
   static std::string run() {
     testing::internal::CaptureStdout();
-    compute_poststar();
+    report_poststar(compute_poststar());
     return testing::internal::GetCapturedStdout();
   }
 
@@ -336,9 +341,6 @@ TEST_F(PostStarTest, RelationsOfPassiveAndPopTransitions) {
   EXPECT_EQ(t1->f & fatrans_queued, 0);
   EXPECT_EQ(p_trans.stack, nullptr);
   EXPECT_EQ(mc_age, 7);
-
-  fatrans_table_delete(&p_trans);
-  fatrans_table_delete(&p_index);
   mc_trace = 0;
 }
 

@@ -1,5 +1,6 @@
 // test_prestar.cpp: pre* saturation for reachability and LTL, the demand
-// shortcut, the acceptance of a configuration, the verdict and the peer file.
+// shortcut, the acceptance of a configuration, and the verdict it reports with
+// the peer file.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "core/name.h"
 #include "core/pds.h"
 #include "core/prestar.h"
+#include "core/report.h"
 #include "core/variables.h"
 #include "dd/dd.h"
 #include "testutil.h"
@@ -136,15 +138,12 @@ class PreStarTest : public testing::Test {
     mc_stats = 1;
     mc_reach = mc_verbose = mc_trace = mc_queue = mc_inverse = 0;
     mc_demand = 1;
-    mc_starthead = nullptr;
     reach_target_state = reach_target_stack = 0;
-    demand_finished = 0;
   }
   static void release_tables() {
-    head_table_delete(&mc_heads);
-    fatrans_table_delete(&mc_trans);
-    fatrans_table_delete(&mc_index);
-    mc_starthead = nullptr;
+    cycle_reset();
+    heads_reset();
+    fatrans_reset();
   }
 
   // Drops the model and its tables; the memory balance is measured afresh
@@ -156,13 +155,15 @@ class PreStarTest : public testing::Test {
     memory_checked = false;
   }
 
+  // Runs pre* and prints its verdict as the report stage does; the tables stay
+  // for the test to inspect.
   std::string run() {
     if (!memory_checked) {
       memory_checked = true;
       memory_before = memory_current;
     }
     testing::internal::CaptureStdout();
-    compute_prestar();
+    report_verdict(report_pre_verdict(compute_prestar()));
     return testing::internal::GetCapturedStdout();
   }
 
@@ -353,8 +354,10 @@ TEST_F(PreStarTest, VerdictTextsAndThePeerFile) {
     dd_deref(mc_mgr, t->rel);
     t->rel = c.accepted ? dd_one(mc_mgr) : dd_zero(mc_mgr);
     testutil::write_file("com-with-kelvo.txt", "7");
+    const bool accepted = prestar_start_accepted();
+    EXPECT_EQ(accepted, c.accepted != 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(prestar_verdict(), c.accepted != 0);
+    report_verdict(report_pre_verdict(PreStarResult{accepted}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
     EXPECT_EQ(testutil::read_file("com-with-kelvo.txt"), c.peer);
   }

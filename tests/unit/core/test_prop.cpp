@@ -38,10 +38,9 @@ using testutil::Vals;
 class PropTest : public testing::Test {
  protected:
   void SetUp() override {
-    init_properties();
-    name_global_empty();
     if (!common_strbuf) common_resource_init();
-    constlist_before = constlist;
+    testutil::reset_run_state();
+    name_global_empty();
     global = testutil::new_block(0);
     testutil::add_var(global, "g", 0);
     testutil::add_var(global, "h", 0);
@@ -60,10 +59,8 @@ class PropTest : public testing::Test {
 
   void TearDown() override {
     for (block_t* blk = mc_blocks; blk; blk = blk->next) expr_delete_props(&blk->props);
-    init_properties();
-    testutil::quit_layout();
     testutil::free_blocks();
-    testutil::free_consts(constlist_before);
+    testutil::reset_run_state();
   }
 
   static void define(const char* name, int value) { testutil::define_const(name, value); }
@@ -108,7 +105,6 @@ class PropTest : public testing::Test {
   block_t* global = nullptr;
   block_t* blk_p = nullptr;
   Name pa = 0, gs = 0;
-  const_t* constlist_before = nullptr;
 };
 
 // ---- syntax ----------------------------------------------------------------------
@@ -288,6 +284,20 @@ TEST_F(PropTest, ListIsNewestFirstAndEachTextScansAfresh) {
   EXPECT_STREQ(name_globals_array[first], "\"x<3\"");
 }
 
+TEST_F(PropTest, ResetReleasesTheListAndALeftTree) {
+  add("x<3");  // interns every name once
+  add("A k (0,1) b[k]");
+  prop_reset();
+  const long before = memory_current;
+  add("x<3");
+  add("A k (0,1) b[k]");
+  proptree = etree_create(E_NUMBER, 1, nullptr, nullptr);
+  prop_reset();
+  EXPECT_EQ(mc_properties, nullptr);
+  EXPECT_EQ(proptree, nullptr);
+  EXPECT_EQ(memory_current, before);
+}
+
 // ---- meaning -------------------------------------------------------------------
 
 bool in(int v, int lo, int hi) { return lo <= v && v <= hi; }
@@ -399,15 +409,6 @@ TEST_F(PropTest, NonConstantLimitsFailWhenCompiled) {
 
 class PropClaimTest : public PropTest {
  protected:
-  void SetUp() override {
-    PropTest::SetUp();
-    testutil::ClaimState::reset();
-  }
-  void TearDown() override {
-    saved_.restore();
-    PropTest::TearDown();
-  }
-
   /// Builds the automaton of `formula` with a fake spin that prints `claim`.
   void claim_of(const char* formula, const std::string& claim) {
     testutil::write_file("canned.ba", claim);
@@ -427,7 +428,6 @@ class PropClaimTest : public PropTest {
 
   testutil::ScratchDir dir_;
   testutil::EnvGuard spindir_{"SPINDIR"};
-  testutil::ClaimState saved_;
 };
 
 TEST_F(PropClaimTest, GuardsReadTheCompiledProperties) {

@@ -21,21 +21,11 @@ using testutil::VarDecl;
 class OrderTest : public testing::Test {
  protected:
   void SetUp() override {
+    testutil::reset_run_state();
     name_global_empty();
     mc_stats = 0;
-    mc_bp = 0;
-    mc_autoreorder = 0;
-    mc_blocks = mc_maxblock = nullptr;
-    global_vars = local_vars = 0;
   }
-  void TearDown() override {
-    bdd_layout_quit();
-    mc_blocks = mc_maxblock = nullptr;
-    global_vars = local_vars = 0;
-    mc_stats = 1;
-    mc_poststar = 1;
-    mc_reorderproc = nullptr;
-  }
+  void TearDown() override { testutil::reset_run_state(); }
 
   /// Lays out the globals and the local blocks (declared in this order; the
   /// one named by `max` is the largest) with the given order procedure.

@@ -19,31 +19,20 @@ namespace {
 class ValuationTest : public testing::Test {
  protected:
   void SetUp() override {
+    valuation_reset();
+    mcheck_reset();
     name_global_empty();
-    ctlQuantVarList = nullptr;
-    ctlQuantVarNum = 0;
-    abpdsValList = nullptr;
-    abpdsValNum = 0;
-    abpdsStackValList = nullptr;
-    abpdsStackValNum = 0;
-    mc_ctl_insts.clear();
-    stack_vars.clear();
-    mc_stack_variable = 0;
-    mc_check_binary = 0;
-    mc_API_Usage = 0;
-    mc_LTPL = 0;
   }
   void TearDown() override {
-    if (CTLBDDMgr) {
-      dd_deref(CTLBDDMgr, CTLFullset);
-      dd_deref(CTLBDDMgr, CTLEmptyset);
-      dd_manager_quit(CTLBDDMgr);
-      CTLBDDMgr = nullptr;
-    }
-    mc_check_binary = 0;
-    mc_API_Usage = 0;
-    mc_LTPL = 0;
-    mc_stack_variable = 0;
+    valuation_reset();
+    mcheck_reset();
+  }
+  /// Quits the valuation manager with its constants; the domains stay.
+  static void quit_manager() {
+    dd_deref(CTLBDDMgr, CTLFullset);
+    dd_deref(CTLBDDMgr, CTLEmptyset);
+    dd_manager_quit(CTLBDDMgr);
+    CTLBDDMgr = nullptr;
   }
 
   static Name n(const std::string& text) { return name_create(text.c_str()); }
@@ -538,10 +527,42 @@ TEST_F(ValuationTest, StackValuesCountOnlyWithStackVariables) {
   abpdsStackValNum = 3;
   init_CTL_BDD_Manager();
   EXPECT_EQ(step_length, 1);
-  TearDown();
+  quit_manager();
   mc_stack_variable = 1;
   init_CTL_BDD_Manager();
   EXPECT_EQ(step_length, 3);
+}
+
+TEST_F(ValuationTest, ResetReleasesTheRegistryTheDomainsAndTheManager) {
+  long memory = 0;
+  for (int round = 0; round < 2; round++) {
+    // The second round, once every name is interned.
+    if (round == 1) memory = memory_current;
+    register_vars({"x", "s"});
+    fill_values(3);
+    abpdsStackValList = vals({"top", "bottom"});
+    abpdsStackValNum = 2;
+    mc_ctl_insts.insert({n("p"), 1});
+    stack_vars.insert(n("s"));
+    mc_stack_variable = 1;
+    init_CTL_BDD_Manager();
+    valuation_reset();
+    EXPECT_EQ(ctlQuantVarList, nullptr);
+    EXPECT_EQ(ctlQuantVarNum, 0);
+    EXPECT_EQ(abpdsValList, nullptr);
+    EXPECT_EQ(abpdsValNum, 0);
+    EXPECT_EQ(abpdsStackValList, nullptr);
+    EXPECT_EQ(abpdsStackValNum, 0);
+    EXPECT_TRUE(mc_ctl_insts.empty());
+    EXPECT_TRUE(stack_vars.empty());
+    EXPECT_EQ(mc_stack_variable, 0);
+    EXPECT_EQ(step_length, 0);
+    EXPECT_EQ(CTLBDDMgr, nullptr);
+    EXPECT_EQ(bddValVar, nullptr);
+    EXPECT_EQ(CTLFullset, DD_NONE);
+    EXPECT_EQ(CTLEmptyset, DD_NONE);
+  }
+  EXPECT_EQ(memory_current, memory);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// test_variables.cpp: constants given on the command line.
+// test_variables.cpp: constants given on the command line, and the reset of
+// the model's variables.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -6,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "core/name.h"
 #include "core/variables.h"
 
@@ -14,10 +16,10 @@ namespace {
 class DefineValueTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    variables_reset();
     name_global_empty();
-    constlist = nullptr;
   }
-  void TearDown() override { constlist = nullptr; }
+  void TearDown() override { variables_reset(); }
   /// define_value on a writable copy of `text`; returns the copy afterwards.
   std::string define(const std::string& text) {
     std::vector<char> buf(text.begin(), text.end());
@@ -84,6 +86,32 @@ TEST_F(DefineValueTest, MissingEqualsSignIsFatal) {
   EXPECT_EXIT(define("Dn"), testing::ExitedWithCode(1), "^error: '=' expected in define\n$");
   EXPECT_EXIT(define("Dn5"), testing::ExitedWithCode(1), "^error: '=' expected in define\n$");
   EXPECT_EXIT(define("D"), testing::ExitedWithCode(1), "^error: '=' expected in define\n$");
+}
+
+TEST_F(DefineValueTest, ResetReleasesTheConstantsAndForgetsTheBlocks) {
+  define("Dn=4");  // interns the name once
+  const Name n = name_create("n");
+  variables_reset();
+  const long before = memory_current;
+  define("Dn=4");
+  define("Dn=5");
+  name_tree_insert(&mc_localtree, name_tree_mknode(n, 0, nullptr));
+  // Records that the reset must not release: they are not its own.
+  block_t blk{};
+  const_t bound{n, 0, 0, 1, nullptr};
+  mc_blocks = mc_maxblock = &blk;
+  global_vars = 3;
+  local_vars = 2;
+  quantlist = &bound;
+  variables_reset();
+  EXPECT_EQ(memory_current, before);
+  EXPECT_EQ(constlist, nullptr);
+  EXPECT_EQ(mc_localtree, nullptr);
+  EXPECT_EQ(mc_blocks, nullptr);
+  EXPECT_EQ(mc_maxblock, nullptr);
+  EXPECT_EQ(global_vars, 0);
+  EXPECT_EQ(local_vars, 0);
+  EXPECT_EQ(quantlist, nullptr);
 }
 
 }  // namespace
