@@ -297,7 +297,8 @@ void dispatch(const mc_arguments& args) {
   else if (mc_LTPL) common_not_available("LTPL checking (-l4, -l5, -l7)");
   else if (mc_logic_lang_CTL) common_not_available("CTL checking (-l1, -l6)");
   else if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");
-  else if (mc_check_emptiness) common_not_available("the emptiness check of alternating systems (-l2)");
+  else if (mc_check_emptiness)
+    common_not_available("the emptiness check of alternating systems (-l2)");
   else run_ltl(args.src, args.formfile);
 }
 

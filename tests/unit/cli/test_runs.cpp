@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "call_model.h"
 #include "cli/runs.h"
 #include "core/ba.h"
 #include "core/bdd.h"
@@ -15,12 +16,11 @@
 #include "core/fatrans.h"
 #include "core/heads.h"
 #include "core/mcheck.h"
+#include "core/model_fixture.h"
 #include "core/name.h"
 #include "core/pds.h"
 #include "core/reorder.h"
 #include "dd/dd.h"
-#include "call_model.h"
-#include "core/model_fixture.h"
 #include "testutil.h"
 
 namespace {
@@ -58,9 +58,8 @@ class RunsTest : public testing::Test {
 
   // What a read holds besides the layout, which the next read replaces.
   static void release_model() {
-    pds_delete(&mc_pds);
-    ba_delete(&mc_ba);
-    mc_ba = ba_empty();
+    pds_reset();
+    ba_reset();
   }
 
   // Live BDD nodes once the garbage is collected.

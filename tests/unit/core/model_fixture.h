@@ -266,24 +266,4 @@ inline void check_bdd(DdNode f, const std::vector<std::string>& labels,
   }
 }
 
-// ---- the never claim ----
-
-/// The never-claim state of a test, through the owners' resets: reset()
-/// empties it for the test (plain mode, no run directory), restore() releases
-/// it afterwards and puts the settings back to start-up.
-struct ClaimState {
-  static void reset() {
-    ba_reset();
-    ltl_reset();
-    nc_reset();
-    mc_inverse = 0;
-  }
-  void restore() const {
-    ba_reset();
-    ltl_reset();
-    nc_reset();
-    mcheck_reset();
-  }
-};
-
 }  // namespace testutil

@@ -170,19 +170,9 @@ class CycleTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
+    testutil::reset_run_state();
     name_global_empty();
-    saved_cycle = mc_cyclemethod;
-    saved_edge = mc_edgemethod;
-    saved_sstate = mc_sstate;
-    saved_trace = mc_trace;
-    saved_reach = mc_reach;
     mc_stats = 0;
-    mc_verbose = 0;
-    mc_bp = 0;
-    mc_trace = 0;
-    mc_reach = 0;
-    mc_elimstuff = 1;
-    mc_demand = 1;
     mc_cyclemethod = owcty_method;
     mc_edgemethod = find_direct;
     const char* states[] = {"p", "q", "r", "s", "t"};
@@ -195,18 +185,7 @@ class CycleTest : public testing::Test {
   }
   void TearDown() override {
     unmodel();
-    mc_stats = 1;
-    mc_verbose = 0;
-    mc_bp = 0;
-    mc_poststar = 1;
-    mc_demand = 1;
-    mc_elimstuff = 1;
-    mc_cyclemethod = saved_cycle;
-    mc_edgemethod = saved_edge;
-    mc_sstate = saved_sstate;
-    mc_trace = saved_trace;
-    mc_reach = saved_reach;
-    mc_reorderproc = nullptr;
+    testutil::reset_run_state();
   }
 
   // Lays the model out for post* or pre* and makes empty tables.
@@ -357,9 +336,6 @@ class CycleTest : public testing::Test {
   std::deque<ident_t> idents;
   bool laid_out = false;
   long live_before = 0;
-  mc_cycle_fn saved_cycle = nullptr;
-  mc_edge_fn saved_edge = nullptr;
-  int saved_sstate = 0, saved_trace = 0, saved_reach = 0;
 };
 
 // ---- the graphs every method combination runs on ------------------------------------

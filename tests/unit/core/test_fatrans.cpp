@@ -26,6 +26,7 @@ class FATransTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();  // the printer's text buffer
+    testutil::reset_run_state();
     name_global_empty();
     testutil::lay_out_bits(2, 1);
     p = name_create("p");
@@ -33,25 +34,12 @@ class FATransTest : public testing::Test {
     r = name_create("r");
     a = name_create("a");
     mid = name_create("^q~a^");
-    mc_trace = 0;
-    mc_verbose = 0;
-    mc_queue = 0;
-    mc_reach = 0;
-    mc_demand = 1;
-    mc_age = 0;
-    demand_finished = 0;
+    mc_age = 0;  // fatrans_reset leaves the ages growing; the tests count from 0
     dd_collect_garbage(mc_mgr);
     live_before = dd_live_nodes(mc_mgr);
     memory_before = memory_current;
   }
-  void TearDown() override {
-    fatrans_reset();
-    heads_reset();
-    testutil::quit_layout();
-    mc_poststar = 1;
-    mc_trace = mc_verbose = mc_queue = mc_reach = 0;
-    mc_demand = 1;
-  }
+  void TearDown() override { testutil::reset_run_state(); }
 
   // Valuations of the first global bit (p copy): x, !x; and of the second: z.
   static DdNode x() { return dd_ithvar(mc_mgr, 0); }
@@ -316,7 +304,7 @@ TEST_F(FATransTest, DemandStopsAtTheFirstQueuedAcceptingTransition) {
     }
     add_bdd_trans(&p_trans, t, z(), nullptr, 0);
     EXPECT_EQ(demand_finished, c.finished);
-    fatrans_table_delete(&p_trans);
+    fatrans_reset();
   }
   expect_all_released();
 }
@@ -351,7 +339,7 @@ TEST_F(FATransTest, WorklistOrders) {
       taken.push_back(static_cast<int>(t->to_state - 100));
     }
     EXPECT_EQ(taken, c.taken);
-    fatrans_table_delete(&p_trans);
+    fatrans_reset();
   }
   expect_all_released();
 }

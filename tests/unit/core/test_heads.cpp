@@ -24,6 +24,7 @@ using testutil::FakeRule;
 class HeadGraphTest : public testing::Test {
  protected:
   void SetUp() override {
+    testutil::reset_run_state();
     name_global_empty();
     testutil::lay_out_bits(1, 1);
     p = name_create("p");
@@ -35,10 +36,7 @@ class HeadGraphTest : public testing::Test {
     live_before = dd_live_nodes(mc_mgr);
     memory_before = memory_current;
   }
-  void TearDown() override {
-    heads_reset();
-    testutil::quit_layout();
-  }
+  void TearDown() override { testutil::reset_run_state(); }
 
   // The relation "x' = x" or "x' = !x" of the one global bit, in the rule
   // template (pp before, p after).

@@ -50,10 +50,8 @@ class PdsTest : public testing::Test {
     testutil::lay_out_bits(1, 1, post);
   }
   static void release_tables() {
-    head_table_delete(&mc_heads);
-    head_table_delete(&p_heads);
-    fatrans_table_delete(&mc_trans);
-    fatrans_table_delete(&mc_index);
+    heads_reset();
+    fatrans_reset();
   }
   // The tables each saturation makes before it prepares the system.
   static void make_tables() {

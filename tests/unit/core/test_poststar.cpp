@@ -38,30 +38,16 @@ class PostStarTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
+    testutil::reset_run_state();
     name_global_empty();
     mc_sstate = name_create("__s__");
     testutil::lay_out_bits(1, 1);
-    mc_pds = pds_empty();
     mc_reach = 1;
     mc_stats = 0;
-    mc_verbose = mc_trace = mc_queue = mc_inverse = mc_bp = 0;
-    mc_demand = 1;
-    mc_elimstuff = 1;
     mc_cyclemethod = owcty_method;
     mc_edgemethod = find_direct;
   }
-  void TearDown() override {
-    cycle_reset();
-    heads_reset();
-    fatrans_reset();
-    pds_delete(&mc_pds);
-    ba_delete(&mc_ba);
-    mc_ba = ba_empty();
-    testutil::quit_layout();
-    mc_reach = mc_queue = mc_inverse = 0;
-    mc_demand = 1;
-    mc_stats = 1;
-  }
+  void TearDown() override { testutil::reset_run_state(); }
 
   static Name n(const char* text) { return name_create(text); }
 

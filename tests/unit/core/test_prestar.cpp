@@ -21,6 +21,7 @@
 #include "core/report.h"
 #include "core/variables.h"
 #include "dd/dd.h"
+#include "model_fixture.h"
 #include "testutil.h"
 
 namespace {
@@ -103,6 +104,7 @@ class PreStarTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!common_strbuf) common_resource_init();
+    testutil::reset_run_state();
     name_global_empty();
     global_vars = 1;
     local_vars = 1;
@@ -111,14 +113,8 @@ class PreStarTest : public testing::Test {
     init_cudd();
     mc_sstate = name_create("__s__");
     mc_stats = 0;
-    mc_reach = mc_verbose = mc_trace = mc_queue = mc_inverse = mc_bp = mc_check_binary = 0;
-    mc_LTPL = 0;
-    mc_demand = 1;
-    mc_elimstuff = 1;
     mc_cyclemethod = owcty_method;
     mc_edgemethod = find_direct;
-    mc_pds = pds_empty();
-    mc_ba = ba_empty();
     dd_collect_garbage(mc_mgr);
     live_before = dd_live_nodes(mc_mgr);
   }
@@ -127,18 +123,11 @@ class PreStarTest : public testing::Test {
     if (memory_checked) {
       EXPECT_EQ(memory_current, memory_before);
     }
-    pds_delete(&mc_pds);
-    ba_delete(&mc_ba);
+    pds_reset();
+    ba_reset();
     dd_collect_garbage(mc_mgr);
     EXPECT_EQ(dd_live_nodes(mc_mgr), live_before) << "a BDD reference was lost or kept";
-    bdd_layout_quit();
-    mc_reorderproc = nullptr;
-    global_vars = local_vars = 0;
-    mc_poststar = 1;
-    mc_stats = 1;
-    mc_reach = mc_verbose = mc_trace = mc_queue = mc_inverse = 0;
-    mc_demand = 1;
-    reach_target_state = reach_target_stack = 0;
+    testutil::reset_run_state();
   }
   static void release_tables() {
     cycle_reset();
@@ -150,8 +139,8 @@ class PreStarTest : public testing::Test {
   // from the next run.
   void fresh_model() {
     release_tables();
-    pds_delete(&mc_pds);
-    ba_delete(&mc_ba);
+    pds_reset();
+    ba_reset();
     memory_checked = false;
   }
 
