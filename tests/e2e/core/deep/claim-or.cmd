@@ -1,0 +1,1 @@
+-s0 -f loop.pds c.ba
