@@ -206,6 +206,17 @@ void timeout_msecs(long msecs) {
   common_arm_profile_timer(msecs);
 }
 
+long common_timeout_remaining_msecs() {
+  if (common_timed_out) return 0;
+  struct itimerval it;
+  if (getitimer(ITIMER_PROF, &it) != 0) return -1;
+  // A timer that has run down raises its signal at once, so a zero value
+  // with no expiry recorded is a timer that was never armed (or disarmed).
+  if (it.it_value.tv_sec == 0 && it.it_value.tv_usec == 0) return -1;
+  long msecs = static_cast<long>(it.it_value.tv_sec) * 1000 + it.it_value.tv_usec / 1000;
+  return msecs > 0 ? msecs : 1;
+}
+
 void timeout_handle(int) {
   if (!common_timed_out) {
     // Only note the expiry: the run ends at its next polling point, where

@@ -66,6 +66,10 @@ void timeout(int mins);
 void timeout_msecs(long msecs);
 /// Signal handler of the limit: only records the expiry (and arms a backstop).
 void timeout_handle(int sig);
+/// What is left of the limit, in milliseconds of the process's own CPU time:
+/// 0 once it has expired, -1 when no limit is armed. An outside tool gets this
+/// as its own budget (of CPU time and of wall time).
+long common_timeout_remaining_msecs();
 
 extern volatile std::sig_atomic_t common_timed_out;
 /// Ends the run for an expired limit: "time out " on standard output, the log

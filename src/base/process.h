@@ -7,7 +7,7 @@
 /// What became of one run of an outside tool.
 struct process_result {
   bool started;  ///< false when the tool could not be run at all (missing, not
-                 ///< executable, output file not writable, no process)
+                 ///< executable, no process)
   int status;    ///< the tool's exit status; 128 + the signal number when a
                  ///< signal ended it; -1 when it did not start
   int error;     ///< errno of the failed start; 0 when it started
@@ -17,9 +17,15 @@ struct process_result {
 /// argument vector `argv`, which ends with a null pointer. Every element
 /// reaches the tool unchanged, blanks and quotes included. When `stdout_path`
 /// is given, the tool's standard output goes to that file, created or
-/// truncated (mode 0644). Flushes stdout and stderr first, waits for the tool
+/// truncated (mode 0644); a file that does not open is fatal "cannot open
+/// file %s" with its name. Flushes stdout and stderr first, waits for the tool
 /// to end, and reports whether it started and its exit status. Nothing is
 /// allocated that the caller must release.
+///
+/// The CPU-time limit covers the tool: while one is armed, the tool runs with
+/// what is left of it as its own CPU limit (whole seconds, rounded up), and
+/// the wait lasts at most that much wall time. A tool that runs out of either
+/// is killed and the run ends as the limit ends it (common_timeout_expired).
 process_result process_run(const char* const argv[], const char* stdout_path);
 
 /// True when the tool started and ended with status 0.

@@ -2,6 +2,8 @@
 // inverse mode or SPIN), and its clean-up: canonical labels and pruning.
 #include "core/ba.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,9 +19,17 @@ namespace {
 
 constexpr const char* ba_claim_file = "tmp.ba";
 
+/// Opens the claim `path`. A file that opens but is no regular file (a
+/// directory, a device) is refused before the scanner would fail on it
+/// naming nothing.
 FILE* ba_open(const char* path) {
   FILE* f = fopen(path, "r");
   if (!f) common_error("cannot open file %s", path);
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fclose(f);
+    common_error("cannot read file %s", path);
+  }
   return f;
 }
 
@@ -133,6 +143,14 @@ void ba_canonicize(BuechiAutomaton* ba) {
     NameNode node = name_tree_find(ba_nametree, label);
     return node ? node->refname : label;
   };
+  // A goto to a label that no state carries would silently drop every run
+  // through that option. The list runs against the claim's order, so the
+  // last one found is the first written.
+  Name undefined = 0;
+  for (BATransition t = ba->transitions; t; t = t->next)
+    if (!name_tree_find(ba_nametree, t->to_state)) undefined = t->to_state;
+  if (undefined)
+    common_error("label %s not defined in Buechi automaton", name_globals_array[undefined]);
   ba->start_state = canonical(ba->start_state);
   for (BATransition t = ba->transitions; t; t = t->next) {
     t->from_state = canonical(t->from_state);

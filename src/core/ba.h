@@ -64,8 +64,10 @@ void ba_reset();
 /// Outside -f the claim's atoms are turned back into the formula's atom texts
 /// and ltl_nametree is deleted afterwards. Ends canonicalised and pruned.
 /// Fatal: "cannot open file %s", "spin could not translate the formula: %s",
-/// "syntax error in Buechi automaton: %s", "name %s used twice",
-/// "unknown atom %s in Buechi automaton", and the LTL reader's errors.
+/// "cannot read file %s" (a claim that is no regular file), "syntax error in
+/// Buechi automaton: %s", "name %s used twice", "label %s not defined in
+/// Buechi automaton", "unknown atom %s in Buechi automaton", and the LTL
+/// reader's errors.
 void build_ba(const char* formula);
 
 /// Makes the open file `file` the reader's input (bain), dropping whatever
@@ -84,8 +86,9 @@ BuechiAutomaton ba_empty();
 void ba_insert_trans(BuechiAutomaton* ba, Name from_state, FormulaTree condition, Name to_state);
 
 /// Replaces the start state and both ends of every transition by their
-/// canonical label in ba_nametree where they have one, and adds both ends of
-/// every transition to ba's states.
+/// canonical label in ba_nametree, and adds both ends of every transition to
+/// ba's states. Fatal "label %s not defined in Buechi automaton" for the first
+/// goto (in claim order) whose target labels no state.
 void ba_canonicize(BuechiAutomaton* ba);
 
 /// Adds `v` and, depth first in list order, every state reachable from it to

@@ -2,6 +2,8 @@
 // them in SPIN's syntax, and the never claim of the inverse mode.
 #include "core/ltl.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -19,6 +21,11 @@ constexpr const char* ltl_claim_file = "tmp.ba";
 /// apart from an atom text that happens to be a key too.
 std::vector<Name> ltl_generated;
 
+/// The atom nodes of the formula being parsed, in reading order, still
+/// holding their texts: names are given once every atom is known, so that no
+/// generated name can be spelled like one of them.
+std::vector<FormulaTree> ltl_atom_nodes;
+
 /// Every global of ltl.h that ltl_reset puts back, as it stands at start-up.
 const common_start_values<ltl_tree, ltl_nametree, ltl_prop_count> ltl_start;
 
@@ -29,6 +36,45 @@ bool ltl_is_generated(Name name) {
 void ltl_begin_reading() {
   name_tree_delete(&ltl_nametree);
   ltl_generated.clear();
+  ltl_atom_nodes.clear();
+}
+
+/// The next generated name that is no atom text of this formula: a model
+/// name used in the formula must stay checkable whatever it is called.
+Name ltl_fresh_name(const std::vector<Name>& texts) {
+  Name name;
+  do {
+    name = ltl_create_prop_name();
+  } while (std::binary_search(texts.begin(), texts.end(), name));
+  return name;
+}
+
+/// Gives every atom of the formula just parsed its generated name (one per
+/// distinct text, in reading order) and fills both directions of
+/// ltl_nametree.
+void ltl_name_atoms() {
+  std::vector<Name> texts;
+  for (FormulaTree node : ltl_atom_nodes) texts.push_back(node->ident);
+  std::sort(texts.begin(), texts.end());
+  for (FormulaTree node : ltl_atom_nodes) {
+    const Name text = node->ident;
+    if (NameNode known = name_tree_find(ltl_nametree, text)) {
+      node->ident = known->refname;
+      continue;
+    }
+    const Name generated = ltl_fresh_name(texts);
+    ltl_generated.push_back(generated);
+    name_tree_insert(&ltl_nametree, name_tree_mknode(text, generated, nullptr));
+    name_tree_insert(&ltl_nametree, name_tree_mknode(generated, text, nullptr));
+    node->ident = generated;
+  }
+  ltl_atom_nodes.clear();
+}
+
+void ltl_read() {
+  ltlparse();
+  ltl_scan_done();
+  ltl_name_atoms();
 }
 
 /// The inverse-mode claim: from T0_init to accept_S9 whenever the disjunction
@@ -49,9 +95,13 @@ void ltl_build_inverse_claim(FormulaTree tree) {
 const char* ltl_build_inverse() {
   FILE* in = fopen(ltl_inverse_input, "r");
   if (!in) common_error("LTL formula does not find!\n");
+  struct stat st;
+  if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
+    fclose(in);
+    common_error("cannot read file %s", ltl_inverse_input);
+  }
   ltl_scan_file(in);
-  ltlparse();
-  ltl_scan_done();
+  ltl_read();
   ltl_build_inverse_claim(ltl_tree);
   FILE* out = fopen(ltl_claim_file, "w");
   if (!out) common_error("cannot open file %s", ltl_claim_file);
@@ -105,8 +155,7 @@ const char* build_formula(const char* formula) {
   if (mc_inverse) return ltl_build_inverse();
 
   ltl_scan_text(formula);
-  ltlparse();
-  ltl_scan_done();
+  ltl_read();
   common_strbuf_new();
   ltl_printform(ltl_tree);
   printf("\n********** %s\n", common_strbuf);
@@ -129,17 +178,9 @@ Name ltl_create_prop_name() {
 }
 
 FormulaTree ltl_atom(Name text) {
-  if (NameNode known = name_tree_find(ltl_nametree, text)) {
-    // A key that is a generated name is the reverse entry of another atom:
-    // reusing its refname would hand that atom's raw text to SPIN.
-    if (ltl_is_generated(text)) common_error("name %s used twice", name_globals_array[text]);
-    return ftree_create(F_IDENT, known->refname, nullptr, nullptr);
-  }
-  Name generated = ltl_create_prop_name();
-  ltl_generated.push_back(generated);
-  name_tree_insert(&ltl_nametree, name_tree_mknode(text, generated, nullptr));
-  name_tree_insert(&ltl_nametree, name_tree_mknode(generated, text, nullptr));
-  return ftree_create(F_IDENT, generated, nullptr, nullptr);
+  FormulaTree node = ftree_create(F_IDENT, text, nullptr, nullptr);
+  ltl_atom_nodes.push_back(node);
+  return node;
 }
 
 Name ltl_atom_text(Name generated) {

@@ -49,13 +49,16 @@ void ltl_reset();
 /// in the shared buffer, writes it to "tmp.ba" and returns null.
 ///
 /// Either way ltl_nametree is emptied first and left filled for build_ba.
-/// Fatal: "syntax error in formula: %s", "name %s used twice",
-/// "unknown token (%i)", "LTL formula does not find!\n",
+/// The generated names skip every atom text of the formula, so an atom
+/// spelled like a generated name (a model state "propa") is an ordinary atom.
+/// Fatal: "syntax error in formula: %s", "unknown token (%i)", "LTL formula
+/// does not find!\n", "cannot read file ltl.tmp" (no regular file),
 /// "cannot open file tmp.ba".
 const char* build_formula(const char* formula);
 
 /// Reads one formula from the scanner (see ltl_scan_text / ltl_scan_file):
-/// sets ltl_tree and fills ltl_nametree. Returns 0; every error is fatal.
+/// sets ltl_tree, whose atom nodes still hold their texts until build_formula
+/// names them and fills ltl_nametree. Returns 0; every error is fatal.
 int ltlparse();
 
 /// Starts a fresh scan of `text` (copied) in the formula's own atom syntax.
@@ -72,12 +75,10 @@ void ltl_scan_done();
 /// propbb, ...), interned. Advances ltl_prop_count.
 Name ltl_create_prop_name();
 
-/// The F_IDENT node of the atom `text` (the text as scanned, quotes included):
-/// its generated name is reused when the atom was met before in this reading,
-/// else a new one is generated and both directions enter ltl_nametree. An
-/// atom spelled like a name already generated in this reading is fatal "name
-/// %s used twice" (so user text can never pass for a generated name). Counted
-/// memory: the node belongs to the tree being built.
+/// The F_IDENT node of the atom `text` (the text as scanned, quotes included),
+/// holding the text until the whole formula is read: build_formula then gives
+/// each distinct text its generated name. Counted memory: the node belongs to
+/// the tree being built.
 FormulaTree ltl_atom(Name text);
 
 /// The atom text behind `generated` when it is a name generated in the

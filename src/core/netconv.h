@@ -25,7 +25,8 @@ char* nc_get_path(const char* argv0);
 /// nc_rundir, then the PATH elements, with the arguments "-f" and "!(formula)".
 /// With verbosity 1 or more the command is shown as a shell user would type
 /// it. When no place holds SPIN, reports that on stderr and returns a result
-/// with `started` false; otherwise returns the run's result.
+/// with `started` false; otherwise returns the run's result (process_run: an
+/// output file that does not open is fatal, and the time limit covers SPIN).
 process_result nc_run_spin(const char* formula, const char* outfile);
 
 /// Returns when an executable file `name` lies in a directory of PATH;

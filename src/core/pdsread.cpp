@@ -202,6 +202,19 @@ void pdsread_reset_lists() {
   mc_atoms = nullptr;
 }
 
+/// Opens the model text `path` for reading; null when it does not open. A
+/// file that opens but is no regular file (a directory, a device) is refused
+/// here, before the scanner would fail on it naming nothing.
+FILE* pdsread_fopen(const char* path) {
+  FILE* f = fopen(path, "r");
+  struct stat st;
+  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    fclose(f);
+    common_error("cannot read file %s", path);
+  }
+  return f;
+}
+
 /// Reads the open model file `f` and closes it; the parser's result.
 int pdsread_parse(FILE* f) {
   pds_scan_file(f);
@@ -269,7 +282,7 @@ FILE* pdsread_open_input(const char* filename, bool android_split) {
     kind = benign;
   }
   if (kind != plain) input = kFrontEndOutput;
-  FILE* f = fopen(input, "r");
+  FILE* f = pdsread_fopen(input);
   if (f) return f;
   switch (kind) {
     case benign:
@@ -286,7 +299,7 @@ void parse_pds(const char* filename) {
   mc_pds = pds_empty();
   pdsread_reset_lists();
   if (!sharp) sharp = name_create("sharp");
-  FILE* f = fopen(filename, "r");
+  FILE* f = pdsread_fopen(filename);
   if (!f) common_error("modelfile %s not found", filename);
   if (pdsread_parse(f))
     common_error("parse errors encountered while reading pds: token: %s", pdstext ? pdstext : "");
@@ -345,7 +358,7 @@ void pdsread_reset() {
 // ==== the reader ========================================================================
 
 void pdserror(const char* info) {
-  common_error("syntax error in pushdown system: %s, line %d, token %s", info, pdslineno,
+  common_error("syntax error in pushdown system: %s, line %d, token %s", info, pdsread_error_line(),
                pdstext ? pdstext : "");
 }
 

@@ -17,8 +17,10 @@
 /// Reads the model file `filename` into mc_pds (LTL and reachability runs, and
 /// the product file of the LTPL check): mc_pds is replaced by an empty system,
 /// quantlist, mc_localtree and mc_atoms are emptied, sharp is set when still 0.
-/// Fatal: "modelfile %s not found", the reader's errors, and "PushdownSystem
-/// does not have a start configuration!\n" when the model gives none.
+/// Fatal: "modelfile %s not found", "cannot read file %s" (a file that opens
+/// but is no regular file: a directory, a device), the reader's errors, and
+/// "PushdownSystem does not have a start configuration!\n" when the model
+/// gives none.
 void parse_pds(const char* filename);
 
 /// Reads the model of an LTPL run into mc_pds: from `filename`, or from the
@@ -41,7 +43,8 @@ void build_abpds(const char* filename);
 /// the tool; its exit status is not looked at). `android_split` gives the
 /// Android front end its option as the two arguments "-e" "0" instead of
 /// "-e0". Returns the open file; fatal with the case's "modelfile %s not
-/// found..." message when it does not open. The caller closes it.
+/// found..." message when it does not open, and "cannot read file %s" when it
+/// is no regular file. The caller closes it.
 FILE* pdsread_open_input(const char* filename, bool android_split);
 
 // ==== the reader ================================================================
@@ -61,8 +64,12 @@ void pds_scan_file(FILE* file);
 int pdsparse();
 
 /// Fatal: "syntax error in pushdown system: %s, line %d, token %s" with
-/// `info`, the current line and the current token text.
+/// `info`, the line of the current token (pdsread_error_line) and its text.
 [[noreturn]] void pdserror(const char* info);
+
+/// The line an error names: the current line, or at the end of the input the
+/// line of the last token (the end itself lies behind any final newline).
+int pdsread_error_line();
 
 // ---- what the reader fills beside the systems ---------------------------------
 

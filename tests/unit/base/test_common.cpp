@@ -115,6 +115,20 @@ TEST_F(CommonTest, CpuTimeBackstopWritesWithoutStdio) {
   EXPECT_EQ(testutil::read_file("result.c"), "   time out \n");
 }
 
+TEST_F(CommonTest, RemainingCpuTimeOfTheLimit) {
+  timeout_msecs(0);
+  EXPECT_EQ(common_timeout_remaining_msecs(), -1);  // no limit armed
+  timeout_msecs(4000);
+  const long left = common_timeout_remaining_msecs();
+  EXPECT_GT(left, 3000);
+  EXPECT_LE(left, 4100);  // the timer counts in ticks
+  common_timed_out = 1;
+  EXPECT_EQ(common_timeout_remaining_msecs(), 0);
+  common_timed_out = 0;
+  timeout_msecs(0);
+  EXPECT_EQ(common_timeout_remaining_msecs(), -1);
+}
+
 TEST_F(CommonTest, TextBufferGrowsAsFarAsNeeded) {
   common_strbuf_new();
   std::string long_text(1000, 'x');

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/common.h"
 #include "base/process.h"
 #include "testutil.h"
 
@@ -118,13 +119,90 @@ TEST_F(ProcessTest, ToolThatCannotStart) {
   EXPECT_FALSE(process_run(argv, nullptr).started);
 }
 
-TEST_F(ProcessTest, UnwritableOutputFileMeansNotStarted) {
+TEST_F(ProcessTest, OutputFileThatDoesNotOpenIsFatal) {
   std::string prog = tool("marker", "touch ran\n");
   const char* argv[] = {prog.c_str(), nullptr};
-  process_result r = process_run(argv, "no-such-dir/out.txt");
-  EXPECT_FALSE(r.started);
-  EXPECT_EQ(r.error, ENOENT);
-  EXPECT_EQ(access("ran", F_OK), -1);
+  mkdir("adir", 0755);
+  for (const char* out : {"no-such-dir/out.txt", "adir"}) {
+    EXPECT_EXIT(process_run(argv, out), testing::ExitedWithCode(1),
+                std::string("^error: cannot open file ") + out + "\n$")
+        << out;
+    EXPECT_EQ(access("ran", F_OK), -1) << out;
+  }
+}
+
+TEST_F(ProcessTest, OutputFileInAnUnwritableDirectoryIsFatal) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
+  std::string prog = tool("marker", "touch ran\n");
+  const char* argv[] = {prog.c_str(), nullptr};
+  mkdir("locked", 0555);
+  EXPECT_EXIT(process_run(argv, "locked/out.txt"), testing::ExitedWithCode(1),
+              "^error: cannot open file locked/out.txt\n$");
+  chmod("locked", 0755);
+}
+
+/// Runs `body` with standard output sent to the file "stdout.txt".
+template <class F>
+void with_stdout_to_file(F body) {
+  fflush(stdout);
+  if (!freopen("stdout.txt", "w", stdout)) abort();
+  body();
+}
+
+TEST_F(ProcessTest, ToolsRunOutOfTheTimeLimitAsTheRunDoes) {
+  // A tool that spins, one that sleeps (no CPU time, so only the wait can
+  // end it) and one stopped by its own CPU limit all end the run with the
+  // limit's texts.
+  const char* bodies[] = {"while :; do :; done\n", "exec sleep 30\n", "kill -XCPU $$\n"};
+  for (const char* body : bodies) {
+    std::string prog = tool("busy", body);
+    const char* argv[] = {prog.c_str(), nullptr};
+    unlink("result.c");
+    const long start = time(nullptr);
+    EXPECT_EXIT(
+        {
+          with_stdout_to_file([&] {
+            printf("working ");
+            timeout_msecs(300);
+            process_run(argv, nullptr);
+            printf("the run went on");
+          });
+        },
+        testing::ExitedWithCode(1), "")
+        << body;
+    EXPECT_LT(time(nullptr) - start, 10) << body;
+    EXPECT_EQ(testutil::read_file("stdout.txt"), "working time out ") << body;
+    EXPECT_EQ(testutil::read_file("result.c"), "   time out \n") << body;
+  }
+}
+
+TEST_F(ProcessTest, ToolGetsTheRestOfTheLimitAsItsCpuLimit) {
+  std::string prog = tool("limit", "ulimit -t\n");
+  const char* argv[] = {prog.c_str(), nullptr};
+  process_result r = process_run(argv, "unlimited.txt");
+  EXPECT_TRUE(process_succeeded(r));
+  EXPECT_EQ(testutil::read_file("unlimited.txt"), "unlimited\n");
+
+  timeout_msecs(2500);  // whole seconds, rounded up
+  r = process_run(argv, "limited.txt");
+  timeout_msecs(0);
+  EXPECT_TRUE(process_succeeded(r));
+  EXPECT_EQ(testutil::read_file("limited.txt"), "3\n");
+  EXPECT_EQ(common_timeout_remaining_msecs(), -1);
+}
+
+TEST_F(ProcessTest, ToolWithinTheLimitEndsAsUsual) {
+  std::string prog = tool("quick", "echo done\nexit 4\n");
+  const char* argv[] = {prog.c_str(), nullptr};
+  timeout_msecs(5000);
+  process_result r = process_run(argv, "out.txt");
+  const long left = common_timeout_remaining_msecs();
+  timeout_msecs(0);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(testutil::read_file("out.txt"), "done\n");
+  EXPECT_GT(left, 0);  // and what the tool used is not taken from it
+  EXPECT_GE(left, 4000);
 }
 
 void ignore_alarm(int) {}

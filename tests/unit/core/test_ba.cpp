@@ -1,6 +1,7 @@
 // test_ba.cpp: the never-claim reader in both claim forms, the clean-up
 // passes, and the claim of an LTL formula from a fake and from the real SPIN.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -227,22 +228,45 @@ TEST_F(BaTest, LabelsAndCanonicalStates) {
 TEST_F(BaTest, PruningKeepsClaimOrderAndDeadEnds) {
   const char* claim =
       "never {\n"
-      "T0_init: if :: a -> goto T1 :: b -> goto nowhere :: c -> goto accept_S2 fi;\n"
+      "T0_init: if :: a -> goto T1 :: b -> goto end :: c -> goto accept_S2 fi;\n"
       "lost: if :: d -> goto T0_init :: e -> goto lost fi;\n"
       "T1: if :: f -> goto T0_init :: g -> goto T1 fi;\n"
       "accept_S2: skip\n"
       "orphan: skip\n"
+      "end: if fi;\n"
       "}\n";
   EXPECT_EQ(read_claim(claim),
             "start T0_init\n"
             "T0_init -> T1 : a\n"
-            "T0_init -> nowhere : b\n"
+            "T0_init -> end : b\n"
             "T0_init -> accept_S2* : c\n"
             "T1 -> T0_init : f\n"
             "T1 -> T1 : g\n"
             "accept_S2* -> accept_S2* : 1\n");
   // The state set is filled before pruning and keeps what was pruned.
-  EXPECT_EQ(state_set(mc_ba), "T0_init T1 accept_S2 lost nowhere orphan");
+  EXPECT_EQ(state_set(mc_ba), "T0_init T1 accept_S2 end lost orphan");
+}
+
+TEST_F(BaTest, GotoToALabelOfNoState) {
+  struct Case {
+    const char* claim;
+    const char* label;
+  };
+  const Case cases[] = {
+      {"never { s: if :: a -> goto nowhere fi; }", "nowhere"},
+      // Also from a state that pruning would drop, and the first one written.
+      {"never { s: skip t: if :: a -> goto x :: b -> goto y fi; }", "x"},
+      // The sink of SPIN 6's assertion form must be there too.
+      {"never { s: do :: atomic { a -> assert(!a) } od; }", "accept_all"},
+      // A label is a state's only where it stands before the state.
+      {"never { s: if :: a -> goto T0 fi; T0_x: skip }", "T0"},
+  };
+  for (const Case& c : cases) {
+    testutil::write_file("goto.ba", c.claim);
+    EXPECT_EXIT(build_ba("goto.ba"), testing::ExitedWithCode(1),
+                std::string("^error: label ") + c.label + " not defined in Buechi automaton\n$")
+        << c.claim;
+  }
 }
 
 TEST_F(BaTest, SyntaxErrors) {
@@ -414,6 +438,40 @@ TEST_F(BaTest, SpinFailures) {
                              "ELF not really");
   EXPECT_EXIT(build_ba("p"), testing::ExitedWithCode(1),
               "^error: spin could not translate the formula: Exec format error\n$");
+}
+
+TEST_F(BaTest, ClaimFileThatCannotBeWritten) {
+  fake_spin_printing("never { s: skip }");
+  mc_use_ba = 0;
+  mkdir("tmp.ba", 0755);
+  EXPECT_EXIT(build_ba("p"), testing::ExitedWithCode(1), "cannot open file tmp.ba\n$");
+  EXPECT_EQ(access("args.txt", F_OK), -1);  // SPIN did not run
+  rmdir("tmp.ba");
+}
+
+TEST_F(BaTest, WorkingDirectoryThatCannotHoldTheClaim) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any directory";
+  fake_spin_printing("never { s: skip }");
+  mc_use_ba = 0;
+  mkdir("locked", 0555);
+  ASSERT_EQ(chdir("locked"), 0);
+  EXPECT_EXIT(build_ba("p"), testing::ExitedWithCode(1), "cannot open file tmp.ba\n$");
+  ASSERT_EQ(chdir(".."), 0);
+  chmod("locked", 0755);
+}
+
+TEST_F(BaTest, SpinThatRunsOutOfTheTimeLimit) {
+  fake_spin("while :; do :; done\n");
+  mc_use_ba = 0;
+  EXPECT_EXIT(
+      {
+        if (!freopen("out.txt", "w", stdout)) abort();
+        timeout_msecs(300);
+        build_ba("p U q");
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_EQ(testutil::read_file("out.txt"), "\n********** (propa U propb)\ntime out ");
+  EXPECT_EQ(testutil::read_file("result.c"), "   time out \n");
 }
 
 TEST_F(BaTest, ClaimAtomsMustBeGeneratedNames) {

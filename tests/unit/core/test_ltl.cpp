@@ -183,22 +183,25 @@ TEST_F(LtlTest, SyntaxErrors) {
               "^error: syntax error in formula: memory exhausted\n$");
 }
 
-TEST_F(LtlTest, AtomsSpelledLikeGeneratedNames) {
+TEST_F(LtlTest, GeneratedNamesSkipTheAtomsOfTheFormula) {
   struct Case {
     const char* formula;
-    const char* name;
+    const char* spin;
+    const char* generated;  // the name given to the atom `atom`
+    const char* atom;
   };
   const Case cases[] = {
-      {"propa", "propa"},      // collides with the name generated for it
-      {"x U propa", "propa"},  // would find the reverse entry of x
-      {"propb U x", "propb"},  // the name generated for x is taken
-      {"x U y U propb", "propb"},
+      {"propa", "propb", "propb", "propa"},
+      {"x U propa", "(propb U propc)", "propc", "propa"},
+      {"propb U x", "(propa U propc)", "propc", "x"},
+      {"x U y U propb", "((propa U propc) U propd)", "propd", "propb"},
+      {"[] (p || propa)", "[]((propb||propc))", "propb", "p"},
+      {"propa U propa && propc", "(propb U (propb&&propd))", "propd", "propc"},
   };
   for (const Case& c : cases) {
     ltl_prop_count = 0;
-    EXPECT_EXIT(build_formula(c.formula), testing::ExitedWithCode(1),
-                std::string("^error: name ") + c.name + " used twice\n$")
-        << c.formula;
+    EXPECT_EQ(spin_text(c.formula), c.spin) << c.formula;
+    EXPECT_EQ(atom_of(c.generated), c.atom) << c.formula;
   }
 }
 
@@ -239,6 +242,10 @@ TEST_F(LtlTest, InverseModeFailures) {
   mc_inverse = 1;
   EXPECT_EXIT(build_formula("p"), testing::ExitedWithCode(1),
               "^error: LTL formula does not find!\n\n$");
+  mkdir("ltl.tmp", 0755);
+  EXPECT_EXIT(build_formula("p"), testing::ExitedWithCode(1),
+              "^error: cannot read file ltl.tmp\n$");
+  rmdir("ltl.tmp");
   struct Case {
     const char* ltl_tmp;
     const char* message;

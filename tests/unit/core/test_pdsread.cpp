@@ -3,16 +3,20 @@
 // evaluation, atoms and assignments, the grouping of argument expressions,
 // every error message) and the model drivers with their front-end runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "base/common.h"
+#include "base/process.h"
 #include "core/bdd.h"
 #include "core/expr.h"
 #include "core/mcheck.h"
@@ -621,6 +625,22 @@ const BrokenModel kBrokenModels[] = {
      "syntax error in pushdown system: reserved name, line 2, token >"},
     {"ReservedSymbol", "( p < __s12__ > )\n",
      "syntax error in pushdown system: reserved name, line 1, token __s12__"},
+    // The last line, with and without a final newline; at the end of the
+    // input the line of the last token, whatever follows it.
+    {"ErrorOnTheLastLine",
+     "global bool g;\n( p < a > )\np < a > --> q < a >\np < a > --> q < a > (h)\n",
+     "syntax error in pushdown system: invalid identifier, line 4, token \\)"},
+    {"ErrorOnTheLastLineWithoutNewline",
+     "global bool g;\n( p < a > )\np < a > --> q < a >\np < a > --> q < a > (h)",
+     "syntax error in pushdown system: invalid identifier, line 4, token \\)"},
+    {"EndOfInputAfterANewline", "( p < a > )\np < a > --> q <\n",
+     "syntax error in pushdown system: syntax error, line 2, token "},
+    {"EndOfInputWithoutNewline", "( p < a > )\np < a > --> q <",
+     "syntax error in pushdown system: syntax error, line 2, token "},
+    {"EndOfInputAfterBlankAndCommentLines", "( p < a > )\np < a > --> q <\n\n// done\n{ end\n",
+     "syntax error in pushdown system: syntax error, line 2, token "},
+    {"EndOfInputAfterATwoLineLabel", "( p < a > )\np < a > --> q < a > \"two\nlines\" (\n\n",
+     "syntax error in pushdown system: syntax error, line 3, token "},
     {"SymbolListedTwice", "local (a, b) bool x;\nlocal (b) bool y;\n", "name b used twice"},
     {"NoStartConfiguration", "p < a > --> q < a >\n",
      "PushdownSystem does not have a start configuration!\n"},
@@ -729,6 +749,26 @@ TEST_F(PdsReadTest, FrontEndThatWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists("tmp.pds"));
 }
 
+TEST_F(PdsReadTest, ModelThatIsNoRegularFile) {
+  std::filesystem::create_directory("adir");
+  for (const char* path : {"adir", "/dev/null"})
+    EXPECT_EXIT(parse_pds(path), testing::ExitedWithCode(1),
+                std::string("^error: cannot read file ") + path + "\n$")
+        << path;
+  // A front end that leaves a directory where its model should be.
+  mc_android = 1;
+  stand_in(kAndroidFront, "mkdir tmp.pds");
+  EXPECT_EXIT(pdsread_open_input("app.apk", false), testing::ExitedWithCode(1),
+              "^error: cannot read file tmp.pds\n$");
+  // The C front end's output file is ours to write.
+  mc_android = 0;
+  mc_API_Usage = 1;
+  stand_in(kCFront, "echo 'Rules:'");
+  std::filesystem::create_directory("tmp.pds/keep");
+  EXPECT_EXIT(pdsread_open_input("x.c", false), testing::ExitedWithCode(1),
+              "^error: cannot open file tmp.pds\n$");
+}
+
 TEST_F(PdsReadTest, LtplDriverChecks) {
   testutil::write_file("norules.pds", "global bool b;\n( p < a > )\n");
   EXPECT_EXIT(build_epds("norules.pds"), testing::ExitedWithCode(1),
@@ -752,3 +792,97 @@ TEST_F(PdsReadTest, CtlDriverNeedsTheAlternatingSystem) {
 }
 
 }  // namespace
+
+// ---- the README's examples -------------------------------------------------------
+
+namespace readme {
+
+/// The shell words of a command line as a user types it: blanks separate
+/// words, single and double quotes group (no escapes are used).
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (char c : line) {
+    if (quote) {
+      if (c == quote)
+        quote = 0;
+      else
+        word += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      in_word = true;
+    } else if (c == ' ') {
+      if (in_word) out.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) out.push_back(word);
+  return out;
+}
+
+bool spin_on_path() {
+  const char* path = getenv("PATH");
+  std::string rest = path ? path : "";
+  while (!rest.empty()) {
+    const size_t colon = rest.find(':');
+    const std::string dir = rest.substr(0, colon);
+    if (access((dir + "/spin").c_str(), X_OK) == 0) return true;
+    rest = colon == std::string::npos ? "" : rest.substr(colon + 1);
+  }
+  return false;
+}
+
+}  // namespace readme
+
+TEST(ReadmeExamples, EveryCommandGivesTheVerdictItsCommentNames) {
+  const std::filesystem::path root =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+  std::ifstream readme(root / "README.md");
+  ASSERT_TRUE(readme) << root;
+  // The indented "stacksat" lines after "Examples (in `examples/`):", each
+  // ending in a comment with the verdict in parentheses.
+  std::vector<std::pair<std::string, std::string>> commands;
+  bool in_examples = false;
+  for (std::string line; std::getline(readme, line);) {
+    if (line.rfind("Examples (in `examples/`)", 0) == 0) {
+      in_examples = true;
+      continue;
+    }
+    if (!in_examples || line.empty()) continue;
+    if (line.rfind("    stacksat ", 0) != 0) break;
+    const size_t hash = line.find('#');
+    ASSERT_NE(hash, std::string::npos) << line;
+    const std::string comment = line.substr(hash);
+    const std::string verdict = comment.find("(YES.)") != std::string::npos  ? "YES."
+                                : comment.find("(NO.)") != std::string::npos ? "NO."
+                                                                             : "";
+    ASSERT_NE(verdict, "") << "no verdict named: " << line;
+    commands.push_back({line.substr(4, hash - 4), verdict});
+  }
+  ASSERT_GE(commands.size(), 3u);
+
+  testutil::ScratchDir dir;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "examples"))
+    std::filesystem::copy_file(entry.path(), entry.path().filename());
+  const std::string program = STACKSAT_PROGRAM;
+  for (const auto& [command, verdict] : commands) {
+    std::vector<std::string> args = readme::words(command);
+    const bool ltl = std::find(args.begin(), args.end(), "-r") == args.end();
+    if (ltl && !readme::spin_on_path()) continue;  // the LTL path needs SPIN
+    args[0] = program;
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    const process_result r = process_run(argv.data(), "out.txt");
+    const std::string out = testutil::read_file("out.txt");
+    EXPECT_TRUE(process_succeeded(r)) << command << "\n" << out;
+    // Post* ends its verdict line at the dot, pre* adds more dots.
+    EXPECT_NE(("\n" + out).find("\n" + verdict), std::string::npos) << command << "\n" << out;
+  }
+}

@@ -1,0 +1,1 @@
+-s0 renamed-states.pds '[] <> s && [] <> t'

@@ -1,0 +1,1 @@
+-s0 propa-states.pds '[] <> propa && [] <> propb'

@@ -1,0 +1,1 @@
+-s0 toggle.pds 'p'
