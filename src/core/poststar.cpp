@@ -204,7 +204,13 @@ void post_push_edges(FATransition t, Head h, DdNode newpart) {
     if (!r->entry) r->entry = fatrans_table_get(&p_trans, callee->state, callee->name, m, 0);
     FATransition ct = r->entry;
     ct->prio = rule->prio;
+    const int age = mc_age;
     add_bdd_trans(&p_trans, ct, label, rule, 0);
+    // A trace walks down a stack through ever older passive transitions, and
+    // the frame below this one is at most as old as t's values: the new
+    // passive origin must be newer than those even when the entry brought
+    // nothing new, or a passive loop (m, g2, m) would explain itself.
+    if (mc_trace && mc_age == age) mc_age++;
 
     FATransition passive = fatrans_table_get(&p_trans, m, r->tail, t->to_state, t->b | r->b);
     if (mc_reach) {

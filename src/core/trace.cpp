@@ -200,13 +200,18 @@ FATransition trace_post_trans(Name from, Name name, Name to) {
 
 // The position of the oldest origin (the last met among equals) of the
 // transitions from `state` reading `symbol` (0: the passive ones) whose
-// valuations meet `bdd`, with age at most `age` unless it is negative.
-Path find_edge(Name state, Name symbol, const TraceBdd& bdd, int age, Path next) {
+// valuations meet `bdd`, with age at most `age` unless it is negative. With
+// `below_passive` the age must be lower (but for the start frames, which
+// share one age): a passive transition is newer than the frames below it,
+// and equal ages could walk a passive loop (m, g, m) for ever.
+Path find_edge(Name state, Name symbol, const TraceBdd& bdd, int age, bool below_passive,
+               Path next) {
   FATransition best_t = nullptr;
   OriginList best = nullptr;
   for (FATransition t = trace_post_indexed(state, symbol); t; t = t->list) {
     for (OriginList o = t->origin; o; o = o->next) {
       if (age >= 0 && o->n > age) continue;
+      if (below_passive && o->n == age && o->pt) continue;
       if (best && o->n > best->n) continue;
       if (!trace_meets(o->bdd, bdd.get())) continue;
       best = o;
@@ -223,17 +228,27 @@ Path find_edge(Name state, Name symbol, const TraceBdd& bdd, int age, Path next)
 // valuation with which the loop must close.
 Path find_conf(Head cycle) {
   TraceBdd set = trace_ref(cycle->trans).perm(mc_perm6);
-  Path first = find_edge(cycle->state, cycle->name, set, -1, nullptr);
+  Path first = find_edge(cycle->state, cycle->name, set, -1, false, nullptr);
   std::vector<Path> chain{first};
   while (!trace_is_start_state(chain.back()->to)) {
     Path last = chain.back();
     TraceBdd below = trace_ref(last->bdd).exist(mc_cube1).exist(mc_cube3).perm(mc_perm11);
-    chain.push_back(find_edge(last->to, 0, below, last->l->n, nullptr));
+    chain.push_back(find_edge(last->to, 0, below, last->l->n, chain.size() > 1, nullptr));
   }
   for (size_t i = 0; i + 1 < chain.size(); i++) chain[i]->next = chain[i + 1];
   dd_deref(mc_mgr, cycle->trans);
   cycle->trans = trace_ref(first->bdd).exist(mc_cube8).perm(mc_perm1).release();
   return first;
+}
+
+// The rule that made configuration p. A push makes the top two positions,
+// and every push onto the same head shares the upper transition into its
+// midstate, so the upper origin may name another push; the lower one, which
+// the step back follows, names the push that was taken.
+PDSTransition trace_made_by(Path p) {
+  PDSTransition pt = p->l->pt;
+  if (pt && pt->to_stack2 && p->next && p->next->l) return p->next->l->pt;
+  return pt;
 }
 
 // The configuration before p, by the rule of the origin of p's top.
@@ -244,9 +259,13 @@ Path trace_step_back(Path p) {
     Path second = p->next;
     PDSTransition pt2 = second->l->pt;
     FATransition t = trace_post_trans(pt2->from_state, pt2->from_stack, second->to);
-    TraceBdd b = (trace_ref(second->bdd).perm(mc_perm14) & pt2->vars).exist(mc_cube1).exist(mc_cube6);
+    TraceBdd b =
+        (trace_ref(second->bdd).perm(mc_perm14) & pt2->vars).exist(mc_cube1).exist(mc_cube6);
+    // The passive transition is newer than the values it was pushed from
+    // (see find_edge): an origin of its own age could be the entry made by
+    // this very push.
     for (OriginList o = t->origin; o; o = o->next) {
-      if (o->n > second->l->n || !trace_meets(o->bdd, b.get())) continue;
+      if (o->n >= second->l->n || !trace_meets(o->bdd, b.get())) continue;
       return trace_new_t(t, (b & o->bdd).one(4), o, second->next);
     }
     trace_lost("a push");
@@ -260,7 +279,11 @@ Path trace_step_back(Path p) {
     }
     trace_lost("a rewrite");
   }
-  // A pop: the callee's frame on top of the frame it returned to.
+  // A pop: the callee's frame on top of the frame it returned to. Both
+  // existed before the return was made, so their origins are older; an
+  // origin of the same age could be the return itself when it reads the
+  // frame it pops ((c, g, m) popped above (m, g, m)), and the walk would
+  // never end.
   const Name m = p->l->midstate;
   FATransition upper = trace_post_trans(pt->from_state, pt->from_stack, m);
   FATransition lower = trace_post_trans(m, p->name, p->to);
@@ -268,11 +291,11 @@ Path trace_step_back(Path p) {
   TraceBdd r_low = r.exist(mc_cube3).perm(mc_perm6);
   TraceBdd r_up = r.exist(mc_cube1).exist(mc_cube8);
   for (OriginList o2 = lower->origin; o2; o2 = o2->next) {
-    if (o2->n > p->l->n) continue;
+    if (o2->n >= p->l->n) continue;
     TraceBdd x2 = (r_low & o2->bdd).exist(mc_cube7);
     if (x2.empty()) continue;
     for (OriginList o1 = upper->origin; o1; o1 = o1->next) {
-      if (o1->n > p->l->n) continue;
+      if (o1->n >= p->l->n) continue;
       TraceBdd x1 = (r_up & o1->bdd).exist(mc_cube3).perm(mc_perm11);
       TraceBdd shared = x1 & x2;
       if (shared.empty()) continue;
@@ -282,7 +305,7 @@ Path trace_step_back(Path p) {
       Path low = trace_new_t(lower, std::move(low_v), o2, p->next);
       return trace_new_t(upper, std::move(up_v), o1, low);
     }
-    break;
+    // No callee frame agrees with this return frame: another may.
   }
   trace_lost("a return");
 }
@@ -322,9 +345,18 @@ void trace_loop_reset(Head mark, DdNode closing) {
   }
 }
 
+// The relation of head-graph edge r for a step of a trace. The cycle search
+// abstracts the pushed lower frame (y'') out of a push edge's relation; the
+// model rule still says what the push gives that frame.
+TraceBdd trace_edge_rel(Rule r) {
+  TraceBdd rel = trace_ref(r->vars);
+  if (r->tail && !r->is_new && r->origin) rel = rel & r->origin->vars;
+  return rel;
+}
+
 // Applies the model rule (or summary edge) r to the top of p within sb.
 Path trace_lstep_simple(Path p, Rule r, DdNode sb) {
-  TraceBdd set = (trace_ref(p->bdd) & r->vars).exist(mc_cube3) & sb;
+  TraceBdd set = (trace_ref(p->bdd) & trace_edge_rel(r)).exist(mc_cube3) & sb;
   Head to = r->headfwd;
   if (r->tail) {
     const Name m = r->origin->midstate;
@@ -381,7 +413,7 @@ Path trace_expand_call(Path kept, Path after, Rule r) {
   trace_label_post(push->origin);
   for (size_t i = walk.size() - 1; i-- > 0;) {
     output_path_post(walk[i]);
-    trace_label_post(i ? walk[i - 1]->l->pt : pop);
+    trace_label_post(i ? trace_made_by(walk[i - 1]) : pop);
   }
   return after;
 }
@@ -464,11 +496,14 @@ Path trace_step_pre(Path p) {
 // edge, into the callee's entry above the frame it returns to).
 Path trace_lstep_pre(Path p, Rule r, DdNode sb) {
   Head to = r->headfwd;
+  // The q part of the top is where the run below it goes on: the step does
+  // not keep it, and a push uses q for the globals after its return.
+  TraceBdd before = trace_ref(p->bdd).exist(mc_cube2).perm(mc_perm6);
   if (r->is_new) {
     PDSTransition push = r->origin;
     FATransition ut = trace_pre_trans(push->to_state, push->to_stack1, to->state);
     if (!ut) trace_lost("a pre* loop step");
-    TraceBdd effect = (trace_ref(p->bdd).perm(mc_perm6) & push->vars).exist(mc_cube3);
+    TraceBdd effect = (before & push->vars).exist(mc_cube3);
     TraceBdd cube = (effect & ut->rel & trace_ref(sb).perm(mc_perm3)).one(2);
     TraceBdd low_v = cube.exist(mc_cube1).perm(mc_perm2).one(0);
     TraceBdd up_v = cube.exist(mc_cube6);
@@ -476,12 +511,16 @@ Path trace_lstep_pre(Path p, Rule r, DdNode sb) {
                          mc_sstate, std::move(low_v), nullptr, p->next);
     return trace_new_t(ut, std::move(up_v), nullptr, low);
   }
-  TraceBdd effect = (trace_ref(p->bdd).perm(mc_perm6) & r->vars).exist(mc_cube3) & sb;
+  TraceBdd effect = (before & trace_edge_rel(r)).exist(mc_cube3) & sb;
   FATransition t = trace_pre_trans(to->state, to->name, mc_sstate);
   if (r->tail) {
-    TraceBdd v = effect.one(2).exist(mc_cube6);
-    Path low = trace_new(nullptr, mc_sstate, r->tail, mc_sstate, trace_ref(fullset), nullptr, p->next);
-    return trace_new(t, to->state, to->name, mc_sstate, std::move(v), nullptr, low);
+    // The pushed lower frame stays below the loop; it shows the locals the
+    // rule gave it.
+    TraceBdd cube = effect.one(2);
+    TraceBdd low_v = cube.exist(mc_cube1).perm(mc_perm9).exist(mc_cube5);
+    Path low =
+        trace_new(nullptr, mc_sstate, r->tail, mc_sstate, std::move(low_v), nullptr, p->next);
+    return trace_new(t, to->state, to->name, mc_sstate, cube.exist(mc_cube6), nullptr, low);
   }
   return trace_new(t, to->state, to->name, mc_sstate, effect.one(0), nullptr, p->next);
 }
@@ -518,7 +557,7 @@ void get_post_trace(Head cycle) {
   printf("\n--- START ---\n");
   for (; p->nextconf; p = p->nextconf) {
     output_path_post(p);
-    trace_label_post(p->nextconf->l->pt);
+    trace_label_post(trace_made_by(p->nextconf));
   }
   if (!mc_reach) {
     output_path_post(last);
@@ -567,7 +606,9 @@ void get_pre_trace() {
     printf("\n--- LOOP ---\n");
     Head h = head_find(&mc_heads, p->state, p->name);
     if (!h) trace_lost("the head graph");
-    TraceBdd closing = trace_ref(p->bdd);
+    // The loop closes on the head's own valuation: the q part belongs to the
+    // run below it, and a push inside the loop reuses q for its return.
+    TraceBdd closing = trace_ref(p->bdd).exist(mc_cube2);
     trace_loop_reset(h, closing.get());
     trace_findloop(&p, h, closing.get(), 0, trace_loop_pre);
   }

@@ -1,0 +1,1 @@
+-s0 -t -f push-globals.pds not-p2.ba

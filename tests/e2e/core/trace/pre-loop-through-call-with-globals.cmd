@@ -1,0 +1,1 @@
+-s0 -pB -t -f push-globals.pds not-p2.ba
