@@ -20,44 +20,17 @@
 #include "core/seam_boolprog.h"
 #include "core/trace.h"
 #include "call_model.h"
+#include "program_run.h"
 #include "testutil.h"
 
 namespace {
 
-// Runs the program on `args` in a child process inside `dir` and returns its
-// standard output (the exit status must be 0).
+// Runs the program on `args` and returns its standard output (the exit status
+// must be 0).
 std::string trace_run(const std::vector<std::string>& args) {
-  int out_pipe[2];
-  if (pipe(out_pipe)) abort();
-  fflush(stdout);
-  fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out_pipe[1], STDOUT_FILENO);
-    close(out_pipe[0]);
-    name_global_empty();
-    mc_reorderproc = reorder_lgbitvarcopy;
-    mc_cyclemethod = owcty_method;
-    mc_edgemethod = find_direct;
-    std::vector<std::string> words{"stacksat"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int rc = mc_main(static_cast<int>(words.size()), argv.data());
-    fflush(stdout);
-    _exit(rc);
-  }
-  close(out_pipe[1]);
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(out_pipe[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  return text;
+  const testutil::ProgramRun run = testutil::run_program(args);
+  EXPECT_EQ(run.status, 0) << run.err;
+  return run.out;
 }
 
 // ---- the model, mirrored -----------------------------------------------------------

@@ -21,58 +21,16 @@
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/reorder.h"
+#include "program_run.h"
 #include "testutil.h"
 
 namespace {
 
 // ---- running the program ---------------------------------------------------------
 
-struct RandomRun {
-  std::string out, err;
-  int status = -1;
-};
+using RandomRun = testutil::ProgramRun;
 
-std::string random_read_all(int fd) {
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(fd);
-  return text;
-}
-
-// Runs the program on `args` in a child process; stdout and stderr go to
-// files so that neither pipe can fill up.
-RandomRun random_run(const std::vector<std::string>& args) {
-  fflush(stdout);
-  fflush(stderr);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("run.out", "w", stdout) || !freopen("run.err", "w", stderr)) _exit(99);
-    name_global_empty();
-    mc_reorderproc = reorder_lgbitvarcopy;
-    mc_cyclemethod = owcty_method;
-    mc_edgemethod = find_direct;
-    std::vector<std::string> words{"stacksat"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int rc = mc_main(static_cast<int>(words.size()), argv.data());
-    fflush(stdout);
-    fflush(stderr);
-    _exit(rc);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  RandomRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  FILE* f = fopen("run.out", "r");
-  if (f) run.out = random_read_all(dup(fileno(f))), fclose(f);
-  f = fopen("run.err", "r");
-  if (f) run.err = random_read_all(dup(fileno(f))), fclose(f);
-  return run;
-}
+RandomRun random_run(const std::vector<std::string>& args) { return testutil::run_program(args); }
 
 // ---- the models ------------------------------------------------------------------
 

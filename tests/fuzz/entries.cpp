@@ -1,0 +1,192 @@
+// tests/fuzz/entries.cpp: the entries' table, run directories and the run.
+#include "entries.h"
+
+#include <pthread.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "cli/driver.h"
+
+namespace fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool rules_form(const std::string& t) { return t.find("Rules:") != std::string::npos; }
+bool declarations_form(const std::string& t) { return !rules_form(t); }
+bool any(const std::string&) { return true; }
+
+const std::vector<std::string> kModelWords = {
+    "global", "local", "bool", "int", "define", "Rules:", "Propositions:", "-->", "->", "<",
+    ">", "(", ")", "#", "'", "==", "<=>", "!", "&", "&&", "|", "||", "^", "=", "<", ">=", "+",
+    "-", "*", "/", "%", "[", "]", "A", "E", "_", ";", "//", "{", "}", "\n", "0", "1", "2", "31",
+    "32", "64", "255", "65535", "4294967296", "-1", "x'", "b [0]", "\"lbl\"", "sharp"};
+const std::vector<std::string> kClaimWords = {
+    "never", "{", "}", "if", "fi", "do", "od", "::", "->", "goto", "skip", "(1)", "(0)", "!",
+    "&&", "||", "(", ")", ":", ";", "accept_", "T0_init", "accept_all", "\n", "/*", "*/",
+    "true", "false", "p", "q", "ok", "g", "x"};
+const std::vector<std::string> kLtlWords = {
+    "[]", "<>", "X", "U", "V", "R", "!", "&&", "||", "->", "<->", "(", ")", "true", "false",
+    "p", "q", "t", "error", "main", "f", "\"", " ", "/\\", "\\/", "%s", "%n"};
+const std::vector<std::string> kPropWords = {
+    "\"", "x", "b", "[", "]", "A", "E", ".", "i", "(", ")", ",", "<", "<=", "=", "==", "!=",
+    ">", ">=", "+", "-", "*", "/", "%", "&", "|", "^", "!", "N", "0", "1", "2", "65536",
+    "4294967297", "[]", "<>", "&&", "||", " "};
+const std::vector<std::string> kReachWords = {":", "q", "p", "error", "main", "f", "#",
+                                              "sharp", "__s__", "::", " "};
+const std::vector<std::string> kOptionWords = {
+    "-s0", "-s1", "-s3", "-r", "-r1", "-r2", "-r3", "-pB", "-pF", "-pD", "-pE", "-pBE", "-f",
+    "-t", "-tP", "-tN", "-tX", "-tS", "-cO", "-cE", "-cX", "-cS", "-cT", "-cN", "-q0", "-q1",
+    "-q2", "-a", "-aa", "-DN=1", "-D", "-m0", "-m1", "-m2", "-v1", "-e1", "-o1", "-o2", "-b",
+    "-l0", "-l1", "-l2", "-l9", "-I1", "-n", "-A", "-g", "--depth2", "model.pds", "vars.pds",
+    "g.pds", "claim.ba", "q:error", "p:f", "'[] \"ok\"'", "'[] <> q'", "\"[]\\\"x<2\\\"\""};
+
+}  // namespace
+
+const std::vector<Entry>& entries() {
+  static const std::vector<Entry> table = {
+      {"model-decl", "in.pds", ".pds", declarations_form,
+       {{"-s0", "-r", "@", "q:error"},
+        {"-s0", "-pB", "-r", "@", "q:error"},
+        {"-s0", "-f", "@", "claim.ba"},
+        {"-s0", "-pB", "-f", "@", "claim.ba"},
+        {"-s0", "-r", "@", "p:a"}},
+       kModelWords},
+      {"model-rules", "in.pds", ".pds", rules_form,
+       {{"-s0", "-r", "@", "q:b"},
+        {"-s0", "-pB", "-r", "@", "q:b"},
+        {"-s0", "-f", "@", "claim.ba"},
+        {"-s0", "-pB", "-f", "@", "claim.ba"},
+        {"-s0", "-r", "@", "csq:f"}},
+       kModelWords},
+      {"claim", "in.ba", ".ba", any,
+       {{"-s0", "-f", "model.pds", "@"},
+        {"-s0", "-pB", "-f", "model.pds", "@"},
+        {"-s0", "-f", "g.pds", "@"},
+        {"-s0", "-pB", "-f", "g.pds", "@"}},
+       kClaimWords},
+      {"ltl", nullptr, "", nullptr,
+       {{"-s0", "model.pds", "@"}, {"-s0", "-pB", "model.pds", "@"}},
+       kLtlWords},
+      {"prop", nullptr, "", nullptr,
+       {{"-s0", "vars.pds", "@"}, {"-s0", "-pB", "vars.pds", "@"}, {"-s0", "-DN=1", "vars.pds", "@"}},
+       kPropWords},
+      {"reach", nullptr, "", nullptr,
+       {{"-s0", "-r", "model.pds", "@"}, {"-s0", "-pB", "-r", "model.pds", "@"}},
+       kReachWords},
+      {"options", nullptr, "", nullptr, {}, kOptionWords},
+  };
+  return table;
+}
+
+const Entry* find_entry(const std::string& name) {
+  for (const Entry& e : entries())
+    if (name == e.name) return &e;
+  return nullptr;
+}
+
+std::vector<std::string> split_words(const std::string& line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quote == '\'') {
+      if (c == '\'') quote = 0; else word += c;
+    } else if (quote == '"') {
+      if (c == '"') quote = 0;
+      else if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\'))
+        word += line[++i];
+      else word += c;
+    } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      in_word = true;
+      if (c == '\'' || c == '"') quote = c;
+      else if (c == '\\' && i + 1 < line.size()) word += line[++i];
+      else word += c;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> arguments(const Entry& e, const std::string& input, unsigned variant) {
+  // An argument ends at a NUL byte, as it would on a command line.
+  std::string text = input.substr(0, input.find('\0'));
+  if (e.variants.empty()) return split_words(text);
+  std::vector<std::string> args = e.variants[variant % e.variants.size()];
+  for (std::string& a : args)
+    if (a == "@") a = e.file ? e.file : text;
+  return args;
+}
+
+bool prepare_dir(const std::string& dir, const std::string& fixtures, const Entry& e,
+                 const std::string& input) {
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  if (!ec) fs::create_directories(dir, ec);
+  if (!ec && !fixtures.empty())
+    fs::copy(fixtures, dir, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) {
+    std::cerr << "fuzz: cannot prepare " << dir << ": " << ec.message() << "\n";
+    return false;
+  }
+  if (e.file) {
+    std::ofstream out(dir + "/" + e.file, std::ios::binary);
+    out << input;
+    if (!out) {
+      std::cerr << "fuzz: cannot write " << dir << "/" << e.file << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+struct Run {
+  std::vector<char*> argv;
+  int status = 0;
+};
+
+void* run_thread(void* arg) {
+  Run* run = static_cast<Run*>(arg);
+  run->status = mc_main(static_cast<int>(run->argv.size()) - 1, run->argv.data());
+  return nullptr;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& args) {
+  static std::string name = "stacksat";
+  std::vector<std::string> owned = args;  // mc_main may keep pointers into argv
+  Run run;
+  run.argv.push_back(name.data());
+  for (std::string& a : owned) run.argv.push_back(a.data());
+  run.argv.push_back(nullptr);
+  // The readers and BuDDy recurse deeply, as in main: a large reserved stack.
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attr) == 0) {
+    for (size_t bytes = size_t{1} << 30; !started && bytes >= (size_t{16} << 20); bytes /= 2)
+      started = pthread_attr_setstacksize(&attr, bytes) == 0 &&
+                pthread_create(&thread, &attr, run_thread, &run) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) {
+    run_thread(&run);
+  } else {
+    pthread_join(thread, nullptr);
+  }
+  // owned outlives the run: the run ends before this returns.
+  return run.status;
+}
+
+}  // namespace fuzz
