@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/times.h>
 #include <unistd.h>
@@ -103,6 +104,16 @@ void common_error(const char* msg, ...) {
   va_end(args);
   fputc('\n', stderr);
   exit(1);
+}
+
+FILE* common_fopen_regular(const char* path) {
+  FILE* f = fopen(path, "r");
+  struct stat st;
+  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    fclose(f);
+    common_error("cannot read file %s", path);
+  }
+  return f;
 }
 
 void common_not_available(const char* mode) { common_error("%s is not available yet", mode); }

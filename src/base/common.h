@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstdio>
 #include <tuple>
 #include <type_traits>
 
@@ -13,6 +14,11 @@
 /// Prints "error: ", the formatted message and a newline on standard error and
 /// ends the process with status 1. Outside text is only ever an argument.
 [[noreturn]] void common_error(const char* msg, ...) __attribute__((format(printf, 1, 2)));
+
+/// Opens `path` for reading; null when it does not open. A file that opens
+/// but is no regular file (a directory, a device, a pipe) is fatal "cannot
+/// read file %s", before a scanner would fail on it naming nothing.
+FILE* common_fopen_regular(const char* path);
 
 /// The one refusal of a mode or feature that is not built yet:
 /// "error: <mode> is not available yet", status 1.

@@ -2,7 +2,6 @@
 // inverse mode or SPIN), and its clean-up: canonical labels and pruning.
 #include "core/ba.h"
 
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -23,13 +22,8 @@ constexpr const char* ba_claim_file = "tmp.ba";
 /// directory, a device) is refused before the scanner would fail on it
 /// naming nothing.
 FILE* ba_open(const char* path) {
-  FILE* f = fopen(path, "r");
+  FILE* f = common_fopen_regular(path);
   if (!f) common_error("cannot open file %s", path);
-  struct stat st;
-  if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fclose(f);
-    common_error("cannot read file %s", path);
-  }
   return f;
 }
 

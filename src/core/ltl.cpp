@@ -2,7 +2,6 @@
 // them in SPIN's syntax, and the never claim of the inverse mode.
 #include "core/ltl.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,13 +92,8 @@ void ltl_build_inverse_claim(FormulaTree tree) {
 }
 
 const char* ltl_build_inverse() {
-  FILE* in = fopen(ltl_inverse_input, "r");
+  FILE* in = common_fopen_regular(ltl_inverse_input);
   if (!in) common_error("LTL formula does not find!\n");
-  struct stat st;
-  if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode)) {
-    fclose(in);
-    common_error("cannot read file %s", ltl_inverse_input);
-  }
   ltl_scan_file(in);
   ltl_read();
   ltl_build_inverse_claim(ltl_tree);

@@ -202,19 +202,6 @@ void pdsread_reset_lists() {
   mc_atoms = nullptr;
 }
 
-/// Opens the model text `path` for reading; null when it does not open. A
-/// file that opens but is no regular file (a directory, a device) is refused
-/// here, before the scanner would fail on it naming nothing.
-FILE* pdsread_fopen(const char* path) {
-  FILE* f = fopen(path, "r");
-  struct stat st;
-  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
-    fclose(f);
-    common_error("cannot read file %s", path);
-  }
-  return f;
-}
-
 /// Reads the open model file `f` and closes it; the parser's result.
 int pdsread_parse(FILE* f) {
   pds_scan_file(f);
@@ -282,7 +269,7 @@ FILE* pdsread_open_input(const char* filename, bool android_split) {
     kind = benign;
   }
   if (kind != plain) input = kFrontEndOutput;
-  FILE* f = pdsread_fopen(input);
+  FILE* f = common_fopen_regular(input);
   if (f) return f;
   switch (kind) {
     case benign:
@@ -299,7 +286,7 @@ void parse_pds(const char* filename) {
   mc_pds = pds_empty();
   pdsread_reset_lists();
   if (!sharp) sharp = name_create("sharp");
-  FILE* f = pdsread_fopen(filename);
+  FILE* f = common_fopen_regular(filename);
   if (!f) common_error("modelfile %s not found", filename);
   if (pdsread_parse(f))
     common_error("parse errors encountered while reading pds: token: %s", pdstext ? pdstext : "");
