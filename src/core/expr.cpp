@@ -375,6 +375,34 @@ void expr_reset() {
 
 // ---- BDDs --------------------------------------------------------------------------
 
+namespace {
+
+/// Whether an interpreted tree reads the bound variable `q`, in a term, a
+/// subscript or a nested quantifier's bounds or body.
+bool expr_reads_quant(FormulaTree tree, const const_t* q) {
+  if (!tree) return false;
+  switch (tree->token) {
+    case E_QUANT:
+      return tree->quant == q;
+    case E_NUMBER:
+      return false;
+    case E_IDENT:
+      return tree->idref->sub && expr_reads_quant(tree->idref->sub, q);
+    case E_BVAR:
+      return expr_reads_quant(tree->right, q);
+    case E_IEXPR:
+      return expr_reads_quant(tree->right, q);
+    case E_NOT:
+    case E_FORALL:
+    case E_EXISTS:
+      return expr_reads_quant(tree->left, q);
+    default:
+      return expr_reads_quant(tree->left, q) || expr_reads_quant(tree->right, q);
+  }
+}
+
+}  // namespace
+
 DdNode build_expr(FormulaTree tree) {
   switch (tree->token) {
     case E_BVAR: {
@@ -409,6 +437,9 @@ DdNode build_expr(FormulaTree tree) {
     case E_EXISTS: {
       const bool all = tree->token == E_FORALL;
       const_t* q = tree->quant;
+      // A body that never reads its variable is the same for every value,
+      // however wide the range.
+      if (q->lower <= q->upper && !expr_reads_quant(tree->left, q)) return build_expr(tree->left);
       DdNode result = expr_constant(all);
       // Once the result is the absorbing constant no body can change it.
       for (long long v = q->lower; v <= q->upper; ++v) {

@@ -467,6 +467,26 @@ TEST_F(ExprTest, GuardsMatchBruteForce) {
        },
        {"x"},
        [](const Vals&) { return true; }},
+      // A body that never reads its own variable is built once, whatever the
+      // range (these would otherwise take billions of rounds).
+      {"E k (0, 2147483647) A j (2, 3) b[j] & x = 1",
+       [&] {
+         return quant(E_EXISTS, 0, 2147483647, [&](const_t*) {
+           FormulaTree all = quant(E_FORALL, 2, 3, [&](const_t* j) { return belem("b", qv(j)); });
+           return op(E_AND, all, cmp(E_EQ, ivar("x"), num(1)));
+         });
+       },
+       {"x", "b[2]", "b[3]"},
+       [](const Vals& v) { return v("b[2]") && v("b[3]") && v("x") == 1; }},
+      {"A j (0, 1) A k (-2147483647, 2147483647) x != j",
+       [&] {
+         return quant(E_FORALL, 0, 1, [&](const_t* j) {
+           return quant(E_FORALL, -2147483647, 2147483647,
+                        [&](const_t*) { return cmp(E_NE, ivar("x"), qv(j)); });
+         });
+       },
+       {"x"},
+       [](const Vals& v) { return v("x") > 1; }},
   };
   for (const GuardCase& c : cases) {
     dd_collect_garbage(mc_mgr);
