@@ -3,6 +3,7 @@
 // refused.
 #include "core/seam_abpds.h"
 
+#include "abpds/formula.h"
 #include "base/common.h"
 
 namespace {
@@ -16,6 +17,6 @@ void pdsread_ctl_insert_rule(Name, Name, Name, Name, Name) { common_not_availabl
 void pdsread_ctl_add_backup(Name) { common_not_available(kCtlReader); }
 void pdsread_ctl_set_start(Name, NameStack) { common_not_available(kCtlReader); }
 
-// Only the CTL and LTPL formula readers can tell that a formula has operand
-// variables; until they exist no formula has any.
-void pdsread_offer_operand_values(Name, ValList) {}
+void pdsread_offer_operand_values(Name name, ValList list) {
+  if (mc_oper_variable) add2Vallist(name, list);
+}

@@ -170,13 +170,24 @@ char* common_strdup(const char* s) {
   return copy;
 }
 
+namespace {
+// The length of the text in common_strbuf as the last append left it, so that
+// a long text is built in time linear in its length.
+size_t strbuf_length = 0;
+}  // namespace
+
 char* common_strbuf_new() {
   common_strbuf[0] = '\0';
+  strbuf_length = 0;
   return common_strbuf;
 }
 
 void common_addbuf(const char* s, ...) {
-  size_t len = strlen(common_strbuf);
+  size_t len = strbuf_length;
+  // A caller may have written the buffer itself.
+  if (len >= static_cast<size_t>(common_strbuf_alloc) || common_strbuf[len] != '\0' ||
+      (len > 0 && common_strbuf[len - 1] == '\0'))
+    len = strlen(common_strbuf);
   size_t alloc = static_cast<size_t>(common_strbuf_alloc);
   if (len + 128 >= alloc) alloc += 256;
   va_list args;
@@ -194,6 +205,7 @@ void common_addbuf(const char* s, ...) {
   }
   vsnprintf(common_strbuf + len, alloc - len, s, args);
   va_end(args);
+  strbuf_length = len + need;
 }
 
 void common_log(const char* fmt, ...) {
@@ -258,6 +270,7 @@ void common_resource_init() {
   common_strbuf_alloc = 256;
   common_strbuf = static_cast<char*>(malloc(common_strbuf_alloc));
   if (!common_strbuf) common_out_of_heap();
+  common_strbuf_new();
   common_resource_setmark(0);
 }
 

@@ -295,7 +295,7 @@ void dispatch(const mc_arguments& args) {
   if (mc_taint_android) run_taint_analysis(args);
   else if (mc_reach) run_reachability(args.src, args.formfile);
   else if (mc_LTPL) common_not_available("LTPL checking (-l4, -l5, -l7)");
-  else if (mc_logic_lang_CTL) common_not_available("CTL checking (-l1, -l6)");
+  else if (mc_logic_lang_CTL) run_ctl(args.src, args.formfile);
   else if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");
   else if (mc_check_emptiness)
     common_not_available("the emptiness check of alternating systems (-l2)");

@@ -2,6 +2,7 @@
 // model in the order the rule insertion needs, then saturate and report.
 #include "cli/runs.h"
 
+#include "abpds/ctl.h"
 #include "base/common.h"
 #include "boolprog/bpstruc.h"
 #include "core/ba.h"
@@ -63,4 +64,9 @@ void run_check() {
   } else {
     report_prestar(compute_prestar());
   }
+}
+
+void run_ctl(const char*, const char* formfile) {
+  build_ctl_formula(formfile);
+  common_not_available("CTL checking (-l1, -l6)");
 }

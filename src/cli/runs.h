@@ -1,6 +1,6 @@
-// cli/runs.h: the two runs that decide a check on a pushdown system by
-// saturation: reachability (-r) and LTL. A run reads, then checks; the check
-// leaves what was read, so it can be decided again on it.
+// cli/runs.h: the runs that decide a check on a pushdown system by
+// saturation: reachability (-r), LTL and CTL. A run reads, then checks; the
+// check leaves what was read, so it can be decided again on it.
 #pragma once
 
 /// The reachability run: run_read_reachability, then run_check. Every failure
@@ -26,3 +26,7 @@ void run_read_ltl(const char* src, const char* formfile);
 /// mc_poststar) and reports (core/report.h), which releases the engine tables.
 /// The model stays as it was read.
 void run_check();
+
+/// The CTL run (-l1, -l6): reads the formula file `formfile`
+/// (build_ctl_formula); the check itself is refused as not available yet.
+void run_ctl(const char* src, const char* formfile);

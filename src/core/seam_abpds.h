@@ -25,5 +25,4 @@ void pdsread_ctl_add_backup(Name symbol);
 void pdsread_ctl_set_start(Name state, NameStack stack);
 /// Offers the argument values `list` of predicate `name` to the value domain
 /// (add2Vallist) when the formula has operand variables (mc_oper_variable).
-/// Until the formula readers that know this are built, nothing is offered.
 void pdsread_offer_operand_values(Name name, ValList list);

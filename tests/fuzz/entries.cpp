@@ -34,6 +34,11 @@ const std::vector<std::string> kPropWords = {
     "\"", "x", "b", "[", "]", "A", "E", ".", "i", "(", ")", ",", "<", "<=", "=", "==", "!=",
     ">", ">=", "+", "-", "*", "/", "%", "&", "|", "^", "!", "N", "0", "1", "2", "65536",
     "4294967297", "[]", "<>", "&&", "||", " "};
+const std::vector<std::string> kCtlWords = {
+    "[", "]", "strategy", "keywords", "sequence", "formula", ";", ",", "(", ")", "'", "*",
+    "!", "&&", "||", "->", "<->", "EX", "AX", "EF", "AF", "EG", "AG", "E", "A", "U", "W",
+    "Eo", "Ao", "Es", "As", "true", "FALSE", "#", "#a.b#", "//", "/*", "*/", "\n", " ", "p",
+    "q(x)", "r(x,'c,*)", "ZERO", "x", "\"%s\"", "push(eax)", "call(ExitProcess)"};
 const std::vector<std::string> kReachWords = {":", "q", "p", "error", "main", "f", "#",
                                               "sharp", "__s__", "::", " "};
 const std::vector<std::string> kOptionWords = {
@@ -67,6 +72,12 @@ const std::vector<Entry>& entries() {
         {"-s0", "-f", "g.pds", "@"},
         {"-s0", "-pB", "-f", "g.pds", "@"}},
        kClaimWords},
+      {"ctl", "in.ctl", ".ctl", any,
+       {{"-s0", "-l1", "model.pds", "@"},
+        {"-s0", "-I1", "-l1", "model.pds", "@"},
+        {"-s0", "-I2", "-l1", "model.pds", "@"},
+        {"-s0", "-l6", "model.pds", "@"}},
+       kCtlWords},
       {"ltl", nullptr, "", nullptr,
        {{"-s0", "model.pds", "@"}, {"-s0", "-pB", "model.pds", "@"}},
        kLtlWords},

@@ -9,7 +9,8 @@
 #   - <bdd.h> is included in src/dd only;
 #   - a generated reader header (*.tab.hpp) is included only by its own pair;
 #   - every .cpp of src/ implements the header of its own name (main.cpp and
-#     the seam_<m>.cpp files, which implement core/seam_<m>.h, aside);
+#     the seam_<m>.cpp files, which implement seam_<m>.h of a module they
+#     use, aside);
 #   - the modules, and the files of each module (x.h and x.cpp together as x),
 #     include each other without a circle.
 set -u
@@ -65,7 +66,14 @@ for f in src/*/*.cpp; do
   dir=$(dirname "$f")
   case $stem in
     main) continue ;;
-    seam_*) [ -f "src/core/$stem.h" ] || problem "$f: no src/core/$stem.h to implement" ;;
+    seam_*)
+      m=$(basename "$dir") found=
+      for h in src/*/"$stem.h"; do
+        hm=$(basename "$(dirname "$h")")
+        [ -f "$h" ] && [ "$hm" != "$m" ] && [[ ${uses[$m]:-} == *" $hm "* ]] && found=1
+      done
+      [ -n "$found" ] || problem "$f: no $stem.h in a module that $m uses to implement"
+      ;;
     *) [ -f "$dir/$stem.h" ] || problem "$f: no header $dir/$stem.h" ;;
   esac
 done

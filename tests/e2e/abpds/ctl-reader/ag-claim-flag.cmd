@@ -1,0 +1,1 @@
+-s0 -f -l1 m.pds ag.ctl

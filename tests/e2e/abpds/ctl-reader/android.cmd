@@ -1,0 +1,1 @@
+-s0 -l6 m.pds ag.ctl

@@ -1,0 +1,1 @@
+-s0 -g -l1 m.pds ag.ctl

@@ -1,0 +1,1 @@
+-s0 -I1 -l1 m.pds keywords.ctl

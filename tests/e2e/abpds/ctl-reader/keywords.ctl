@@ -1,0 +1,2 @@
+[strategy keywords] push(eax)
+EF p

@@ -1,0 +1,1 @@
+-s0 -I2 -l1 m.pds sequence.ctl

@@ -1,0 +1,2 @@
+[strategy sequence] push(eax); ret
+EF p
