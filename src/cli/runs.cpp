@@ -1,8 +1,15 @@
 // cli/runs.cpp: the reachability and LTL runs: read the target or formula and the
-// model in the order the rule insertion needs, then saturate and report.
+// model in the order the rule insertion needs, then saturate and report; and
+// the emptiness run of an alternating system.
 #include "cli/runs.h"
 
+#include <cstdio>
+
+#include "abpds/abpds.h"
+#include "abpds/abpdsread.h"
+#include "abpds/afa.h"
 #include "abpds/ctl.h"
+#include "abpds/fixpoint.h"
 #include "base/common.h"
 #include "boolprog/bpstruc.h"
 #include "core/ba.h"
@@ -14,6 +21,7 @@
 #include "core/poststar.h"
 #include "core/prestar.h"
 #include "core/report.h"
+#include "dd/dd.h"
 
 namespace {
 
@@ -69,4 +77,27 @@ void run_check() {
 void run_ctl(const char*, const char* formfile) {
   build_ctl_formula(formfile);
   common_not_available("CTL checking (-l1, -l6)");
+}
+
+void run_emptiness(const char* src) {
+  // The system carries no valuations, whatever -g asked for.
+  mc_CTPL = 0;
+  parse_abpds(src);
+  afa = AFAInit();
+  compute_fixpoint(&mc_abpds);
+  if (!mc_abpds.startState || !mc_abpds.startStack) {
+    AFAPrint(&afa);
+    return;
+  }
+  const char* start = name_globals_array[mc_abpds.startState];
+  if (AFACheckMembership(&afa, mc_abpds.startState, nullptr, 0, DD_NONE, mc_abpds.startStack)) {
+    printf("\n Y(^o^)Y The ABPDS has an accepting run from the initial configuration ( %s, < ",
+           start);
+  } else {
+    printf("\n(?) The ABPDS has not an accepting run from the initial configuration ( %s, < ",
+           start);
+  }
+  for (NameStack s = mc_abpds.startStack; s && s->name != sharp; s = s->next)
+    printf("%s ", name_globals_array[s->name]);
+  printf("> )\n\n");
 }

@@ -1,6 +1,7 @@
 // cli/runs.h: the runs that decide a check on a pushdown system by
-// saturation: reachability (-r), LTL and CTL. A run reads, then checks; the
-// check leaves what was read, so it can be decided again on it.
+// saturation: reachability (-r), LTL, CTL and the emptiness of an alternating
+// system (-l2). A run reads, then checks; the check leaves what was read, so
+// it can be decided again on it.
 #pragma once
 
 /// The reachability run: run_read_reachability, then run_check. Every failure
@@ -30,3 +31,10 @@ void run_check();
 /// The CTL run (-l1, -l6): reads the formula file `formfile`
 /// (build_ctl_formula); the check itself is refused as not available yet.
 void run_ctl(const char* src, const char* formfile);
+
+/// The emptiness run (-l2): reads the alternating system `src` (parse_abpds),
+/// without valuations even under -g, saturates the automaton afa and tells
+/// whether the start configuration has an accepting run; a system without a
+/// start configuration gets the automaton's listing instead. Appends nothing
+/// to the run log. Every failure is fatal.
+void run_emptiness(const char* src);

@@ -39,6 +39,9 @@ const std::vector<std::string> kCtlWords = {
     "!", "&&", "||", "->", "<->", "EX", "AX", "EF", "AF", "EG", "AG", "E", "A", "U", "W",
     "Eo", "Ao", "Es", "As", "true", "FALSE", "#", "#a.b#", "//", "/*", "*/", "\n", " ", "p",
     "q(x)", "r(x,'c,*)", "ZERO", "x", "\"%s\"", "push(eax)", "call(ExitProcess)"};
+const std::vector<std::string> kAbpdsWords = {
+    "(", ")", "<", ">", ",", ";", "[", "]", "&", "-->", "accepting", "ACCEPTING", "true", "TRUE",
+    "True", "#", "%", "{", "}", "\n", " ", "p", "q", "a", "b", "sharp", "AFAFinalState", "1"};
 const std::vector<std::string> kReachWords = {":", "q", "p", "error", "main", "f", "#",
                                               "sharp", "__s__", "::", " "};
 const std::vector<std::string> kOptionWords = {
@@ -78,6 +81,9 @@ const std::vector<Entry>& entries() {
         {"-s0", "-I2", "-l1", "model.pds", "@"},
         {"-s0", "-l6", "model.pds", "@"}},
        kCtlWords},
+      {"abpds", "in.abpds", ".abpds", any,
+       {{"-s0", "-l2", "@"}, {"-s0", "-d", "-l2", "@"}, {"-s0", "-g", "-l2", "@"}},
+       kAbpdsWords},
       {"ltl", nullptr, "", nullptr,
        {{"-s0", "model.pds", "@"}, {"-s0", "-pB", "model.pds", "@"}},
        kLtlWords},

@@ -1,1 +1,1 @@
--s0 -l2 m.pds
+-s0 -l2 emptiness.abpds

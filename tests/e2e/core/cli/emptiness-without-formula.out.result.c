@@ -1,2 +1,2 @@
 
-m.pds         
+emptiness.abpds         

@@ -1,0 +1,698 @@
+// abpds/fixpoint.cpp: the levelled pre* fixpoint over alternating systems.
+//
+// A level is one backward saturation. An automaton transition (q, γ) → S
+// says that ⟨q, γ w⟩ is accepted when every state of S accepts w. A rule
+// whose right side has several members, or that pushes, is matched member by
+// member: the members still to match wait in a partial rule, filed under the
+// (state, symbol) of each of them, and the targets collected so far ride
+// along as its labels.
+#include "abpds/fixpoint.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "base/common.h"
+#include "core/mcheck.h"
+#include "core/valuation.h"
+
+namespace {
+
+const common_start_values<afa_trans_num_max> fixpoint_start;
+
+/// The partial rules of the level being built: filed in `table`, owned by
+/// `all` (a rule taken out of the table stays there until the level ends).
+struct PartialRules {
+  ABPDSHeadTable table = nullptr;
+  std::vector<ABPDSTransition> all;
+};
+
+AlternatingBuchiPushdownSystem* sys = nullptr;
+AFATransTable base_table = nullptr;
+int current_level = 0;
+
+bool ctpl() { return mc_CTPL != 0; }
+
+DdNode acceptance(Name state, Name symbol) {
+  return ABPDSCheckStateAcceptiness(sys->acceptingStateList, state, symbol);
+}
+bool accepting(Name state, Name symbol) { return acceptance(state, symbol) != DD_NONE; }
+
+AFARightSideofTransition final_target() {
+  return AFAInitRightSideofTrans(afa.finalState, 0, DD_NONE, nullptr);
+}
+
+DdNode keep(DdNode b) { return b == DD_NONE ? b : dd_ref(b); }
+void drop(DdNode b) {
+  if (b != DD_NONE) dd_deref(CTLBDDMgr, b);
+}
+
+/// `r`, or DD_NONE (released) when it is the empty set.
+DdNode present(DdNode r) {
+  if (r != DD_NONE && r == CTLEmptyset) {
+    dd_deref(CTLBDDMgr, r);
+    return DD_NONE;
+  }
+  return r;
+}
+
+DdNode conj(DdNode f, DdNode g) { return dd_and(CTLBDDMgr, f, g); }  // keeps both
+
+/// The valuations in which the variable or value test of a VAREQU/VARNEQU
+/// rule holds for member `m`.
+DdNode var_test(ABPDSTransition r, ABPDSRightSideofTransition m) {
+  DdNode eq = build_var_bdd(m->aux.rel, r->fromStack);
+  if (r->rel == VAREQU) return eq;
+  DdNode neq = dd_not(CTLBDDMgr, eq);
+  dd_deref(CTLBDDMgr, eq);
+  return neq;
+}
+
+/// ∃var.(b ∧ var = m.aux), or DD_NONE when the conjunction is empty.
+DdNode top_choice(ABPDSTransition r, DdNode b, ABPDSRightSideofTransition m) {
+  DdNode eq = build_var_bdd(r->var, m->aux.rel);
+  DdNode both = conj(b, eq);
+  dd_deref(CTLBDDMgr, eq);
+  if (both == CTLEmptyset) {
+    dd_deref(CTLBDDMgr, both);
+    return DD_NONE;
+  }
+  DdNode chosen = varExistAbstract(both, r->var);
+  dd_deref(CTLBDDMgr, both);
+  return chosen;
+}
+
+/// The binding when `m` is the first member of `r` matched, by a transition
+/// (or an acceptance) with binding `b`: DD_NONE when it does not match. In
+/// plain CTL there are no bindings and every match is present (`matched`).
+DdNode bind_first(ABPDSTransition r, DdNode b, ABPDSRightSideofTransition m) {
+  switch (r->rel) {
+    case TOP:
+      return present(top_choice(r, b, m));
+    case VAREQU:
+    case VARNEQU: {
+      DdNode test = var_test(r, m);
+      DdNode result = conj(b, test);
+      dd_deref(CTLBDDMgr, test);
+      return present(result);
+    }
+    default:  // EQUAL, CONJ, EMPTY
+      return present(keep(b));
+  }
+}
+
+/// The binding when `m` is a further member of a partial rule with binding
+/// `d`, matched with binding `b`.
+DdNode bind_further(ABPDSTransition r, DdNode d, DdNode b, ABPDSRightSideofTransition m) {
+  switch (r->rel) {
+    case TOP: {
+      DdNode chosen = top_choice(r, b, m);
+      if (chosen == DD_NONE) return DD_NONE;
+      DdNode result = conj(d, chosen);
+      dd_deref(CTLBDDMgr, chosen);
+      return present(result);
+    }
+    case CONJ:
+      return present(conj(b, d));
+    case VAREQU:
+    case VARNEQU: {
+      DdNode test = var_test(r, m);
+      DdNode local = conj(b, test);
+      dd_deref(CTLBDDMgr, test);
+      DdNode result = conj(d, local);
+      dd_deref(CTLBDDMgr, local);
+      return present(result);
+    }
+    default:  // EQUAL, EMPTY
+      return present(keep(d));
+  }
+}
+
+int members(ABPDSRightSideofTransition m) {
+  int n = 0;
+  for (; m; m = m->next) n++;
+  return n;
+}
+
+bool is_final(Name state) { return state == afa.finalState; }
+
+/// Whether member `m` can be matched by the automaton transition `t`.
+bool matches(ABPDSRightSideofTransition m, AFATransition t) {
+  if (m->state != t->fromState || m->stack1 != t->inputStack) return false;
+  if (m->index == 0) return true;
+  if (m->aux.Binding != t->Binding) return false;
+  if (current_level <= 1) return true;
+  return m->index == t->index || (m->index == t->index + 1 && accepting(m->state, m->stack1));
+}
+
+/// Whether `m` repeats the member `matched`: a conjunction that names a
+/// configuration twice needs it once, and the transition that matches one
+/// matches the other alike (a partial rule still waiting for the repeat would
+/// be refused as equal, as a set, to the rule it came from).
+bool same_member(ABPDSRightSideofTransition m, ABPDSRightSideofTransition matched) {
+  if (m->state != matched->state || m->index != matched->index || m->stack1 != matched->stack1)
+    return false;
+  return m->index == 0 ? m->aux.rel == matched->aux.rel : m->aux.Binding == matched->aux.Binding;
+}
+
+/// Whether every member repeats the first: such a conjunction is one member.
+bool only_repeats(ABPDSRightSideofTransition first) {
+  for (ABPDSRightSideofTransition m = first->next; m; m = m->next)
+    if (!same_member(m, first)) return false;
+  return true;
+}
+
+/// A copy of member `m` (a member of a partial rule takes a reference of its
+/// own on the binding it stands for).
+ABPDSRightSideofTransition copy_member(ABPDSRightSideofTransition m) {
+  ABPDSRightSideofTransition c = ABPDSInitRightSideofTransition(m->state, m->index, m->stack1, 0);
+  c->aux = m->aux;
+  if (m->index != 0) c->aux.Binding = keep(m->aux.Binding);
+  return c;
+}
+
+/// Appends `node` to the list whose last `next` field is `*tail`.
+template <class T>
+void append(T**& tail, T* node) {
+  *tail = node;
+  tail = &node->next;
+}
+
+/// The partial rule {fromState, fromStack, rel, var, bdd (taken over)}.
+ABPDSTransition new_partial(ABPDSTransition like, Relation rel, DdNode bdd) {
+  ABPDSTransition p = ABPDSCreateTransition(like->fromState, rel, like->fromStack, nullptr);
+  p->var = like->var;
+  p->bdd = bdd;
+  return p;
+}
+
+/// Labels for the targets of `t` other than the final state.
+ABPDSTransLabel labels_of(AFATransition t) {
+  ABPDSTransLabel head = nullptr;
+  ABPDSTransLabel* tail = &head;
+  for (AFARightSideofTransition s = t->rightSide; s; s = s->next)
+    if (!is_final(s->state)) append(tail, CreateABPDSTransLabel(s->state, keep(s->Binding), s->index));
+  return head;
+}
+
+ABPDSTransLabel copy_labels(ABPDSTransLabel l) {
+  ABPDSTransLabel head = nullptr;
+  ABPDSTransLabel* tail = &head;
+  for (; l; l = l->next) append(tail, CreateABPDSTransLabel(l->state, keep(l->Binding), l->index));
+  return head;
+}
+
+/// Merges the targets of `t` other than the final state into `labels`: one
+/// with the state and binding of a label raises it to the larger level, any
+/// other becomes a new label. Returns whether a new label was added.
+bool merge_targets(ABPDSTransLabel* labels, AFATransition t) {
+  bool added = false;
+  for (AFARightSideofTransition s = t->rightSide; s; s = s->next) {
+    if (is_final(s->state)) continue;
+    ABPDSTransLabel* link = labels;
+    for (; *link; link = &(*link)->next) {
+      ABPDSTransLabel l = *link;
+      if (l->state == s->state && l->Binding == s->Binding) break;
+    }
+    if (*link) {
+      if (s->index > (*link)->index) (*link)->index = s->index;
+    } else {
+      *link = CreateABPDSTransLabel(s->state, keep(s->Binding), s->index);
+      added = true;
+    }
+  }
+  return added;
+}
+
+/// The target set of `labels` merged with the targets of `t` (the final
+/// state left out, as merge_targets does); the final target when nothing
+/// remains. Sets *added when a target of `t` was new to the labels.
+AFARightSideofTransition targets_of(ABPDSTransLabel labels, AFATransition t, bool* added) {
+  AFARightSideofTransition head = nullptr;
+  AFARightSideofTransition* tail = &head;
+  for (ABPDSTransLabel l = labels; l; l = l->next)
+    if (!is_final(l->state))
+      append(tail, AFAInitRightSideofTrans(l->state, l->index, keep(l->Binding), nullptr));
+  *added = false;
+  for (AFARightSideofTransition s = t->rightSide; s; s = s->next) {
+    if (is_final(s->state)) continue;
+    AFARightSideofTransition same = head;
+    while (same && !(same->state == s->state && same->Binding == s->Binding)) same = same->next;
+    if (same) {
+      if (s->index > same->index) same->index = s->index;
+    } else {
+      append(tail, AFAInitRightSideofTrans(s->state, s->index, keep(s->Binding), nullptr));
+      *added = true;
+    }
+  }
+  return head ? head : final_target();
+}
+
+void add_transition(Name state, DdNode bdd, Name stack, AFARightSideofTransition targets) {
+  AFAAppend2TransList(preStarTable, AFACreateTrans(state, bdd, stack, current_level, targets));
+}
+
+/// Files `p` unless an equal one is filed; returns whether it was new.
+bool file_partial(PartialRules& partial, ABPDSTransition p) {
+  if (!ABPDSStrictAppend2TransList(partial.table, p)) return false;
+  partial.all.push_back(p);
+  return true;
+}
+
+/// Queues again, to meet a new partial rule, every transition of `table`
+/// under (state, symbol) that is not queued.
+void requeue(AFATransTable table, Name state, Name symbol) {
+  AFATransHead h = afatrans_head_table_find(table, state, symbol);
+  if (!h) return;
+  for (AFATransition t = h->rules; t; t = t->next) {
+    if (t->queued) continue;
+    t->boolflag = 1;
+    afa_queue(t);
+  }
+}
+
+void print_table(AFATransTable table) {
+  for (long i = 0; table && i < table->size; i++)
+    for (AFATransHead h = table->data[i]; h; h = h->next)
+      for (AFATransition t = h->rules; t; t = t->next) AFAPrintTrans(t);
+}
+
+// ---- the rule step ------------------------------------------------------------------------
+
+struct RuleStepMode {
+  bool seeding;  ///< the seeding of levels above 1: pushes give EQUAL rules, nothing requeued
+};
+
+/// A rule with several members matched by `t`.
+void conjunction_step(PartialRules& partial, ABPDSTransition r, AFATransition t) {
+  ABPDSRightSideofTransition matched = nullptr;
+  DdNode bdd = DD_NONE;
+  for (ABPDSRightSideofTransition m = r->rightSide; m; m = m->next) {
+    if (!matches(m, t)) continue;
+    if (ctpl()) {
+      bdd = bind_first(r, t->Binding, m);
+      if (bdd == DD_NONE) continue;
+    }
+    matched = m;
+    break;
+  }
+  if (!matched) return;
+  ABPDSTransition p = new_partial(r, r->rel, bdd);
+  ABPDSRightSideofTransition* tail = &p->rightSide;
+  for (ABPDSRightSideofTransition m = r->rightSide; m; m = m->next) {
+    if (same_member(m, matched)) continue;
+    ABPDSRightSideofTransition c = ABPDSInitRightSideofTransition(m->state, 0, m->stack1, 0);
+    c->aux = m->aux;
+    append(tail, c);
+  }
+  p->label = labels_of(t);
+  file_partial(partial, p);
+}
+
+/// A push ⟨p, a⟩ → ⟨q, b c⟩ matched by t = (q, b) → S: the rule waits for
+/// (s, c) of every s of S.
+void push_step(PartialRules& partial, ABPDSTransition r, AFATransition t, RuleStepMode mode) {
+  DdNode bdd = DD_NONE;
+  if (ctpl()) {
+    bdd = Rel2BDD(r, t);
+    if (bdd == DD_NONE) return;
+  }
+  const Name c = r->rightSide->stack2;
+  ABPDSTransition p = new_partial(r, mode.seeding ? EQUAL : r->rel, bdd);
+  ABPDSRightSideofTransition* tail = &p->rightSide;
+  for (AFARightSideofTransition s = t->rightSide; s; s = s->next) {
+    if (is_final(s->state)) continue;
+    if (current_level == 1 && accepting(s->state, c)) continue;
+    const int index = current_level == 1 ? 1 : s->index;
+    ABPDSRightSideofTransition m = ABPDSInitRightSideofTransition(s->state, index, c, 0);
+    m->aux.Binding = keep(s->Binding);
+    append(tail, m);
+  }
+  if (!p->rightSide) {
+    add_transition(r->fromState, keep(bdd), r->fromStack, final_target());
+    ABPDSDestoryTransition(p);
+    return;
+  }
+  if (!file_partial(partial, p) || mode.seeding) return;
+  for (ABPDSRightSideofTransition m = p->rightSide; m; m = m->next) {
+    if (current_level == 1 || m->index == current_level) {
+      requeue(preStarTable, m->state, m->stack1);
+      if (current_level > 1 && accepting(m->state, m->stack1))
+        requeue(base_table, m->state, m->stack1);
+    } else {
+      requeue(base_table, m->state, m->stack1);
+    }
+  }
+}
+
+void rule_step(PartialRules& partial, AFATransition t, RuleStepMode mode) {
+  ABPDSHead h = ABPDS_head_find(sys->transList, t->fromState, t->inputStack);
+  for (ABPDSRule rec = h ? h->rules : nullptr; rec; rec = rec->next) {
+    ABPDSTransition r = rec->rule;
+    if (!r || !r->rightSide) continue;
+    if (members(r->rightSide) > 1 && !only_repeats(r->rightSide)) {
+      conjunction_step(partial, r, t);
+    } else if (r->rightSide->stack2) {
+      push_step(partial, r, t, mode);
+    } else if (r->rightSide->stack1) {
+      DdNode bdd = DD_NONE;
+      if (ctpl()) {
+        bdd = Rel2BDD(r, t);
+        if (bdd == DD_NONE) continue;
+      }
+      AFARightSideofTransition copy = nullptr;
+      AFARightSideofTransition* tail = &copy;
+      for (AFARightSideofTransition s = t->rightSide; s; s = s->next)
+        append(tail, AFAInitRightSideofTrans(s->state, s->index, keep(s->Binding), nullptr));
+      add_transition(r->fromState, bdd, r->fromStack, copy);
+    }
+  }
+  if (!ctpl()) return;
+  // Pops into t's state, with the valuations t holds.
+  ABPDSHead pops = ABPDS_head_find(sys->transList, t->fromState, 0);
+  for (ABPDSRule rec = pops ? pops->rules : nullptr; rec; rec = rec->next) {
+    ABPDSTransition r = rec->rule;
+    if (!r || !r->rightSide || r->rightSide->stack1) continue;
+    DdNode bdd = Rel2BDD(r, t);
+    if (bdd == DD_NONE) continue;
+    add_transition(r->fromState, bdd, r->fromStack,
+                   AFAInitRightSideofTrans(t->fromState, t->index, keep(t->Binding), nullptr));
+  }
+}
+
+// ---- the partial-rule step ----------------------------------------------------------------
+
+void partial_step(PartialRules& partial, ABPDSTransition m_rule, AFATransition t) {
+  ABPDSRightSideofTransition first = m_rule->rightSide;
+  if (!first) return;
+  if (first->next && !only_repeats(first)) {
+    ABPDSRightSideofTransition matched = nullptr;
+    DdNode bdd = DD_NONE;
+    for (ABPDSRightSideofTransition m = first; m; m = m->next) {
+      if (!matches(m, t)) continue;
+      if (ctpl()) {
+        bdd = bind_further(m_rule, m_rule->bdd, t->Binding, m);
+        if (bdd == DD_NONE) continue;
+      }
+      matched = m;
+      break;
+    }
+    if (!matched) return;
+    ABPDSTransition p = new_partial(m_rule, m_rule->rel, bdd);
+    ABPDSRightSideofTransition* tail = &p->rightSide;
+    for (ABPDSRightSideofTransition m = first; m; m = m->next)
+      if (!same_member(m, matched)) append(tail, copy_member(m));
+    p->label = copy_labels(m_rule->label);
+    const bool added = merge_targets(&p->label, t);
+    const bool narrower = !ctpl() || bdd == m_rule->bdd;
+    if (file_partial(partial, p) && !added && narrower) RemoveHeadTable(partial.table, m_rule);
+    return;
+  }
+  if (!matches(first, t)) return;
+  DdNode bdd = DD_NONE;
+  if (ctpl()) {
+    bdd = Rel2BDD(m_rule, t);
+    if (bdd == DD_NONE) return;
+  }
+  bool added = false;
+  add_transition(m_rule->fromState, bdd, m_rule->fromStack, targets_of(m_rule->label, t, &added));
+  if (current_level > 1 && !added && (!ctpl() || bdd == m_rule->bdd))
+    RemoveHeadTable(partial.table, m_rule);
+}
+
+/// The partial rules filed under t's pair; `accepting_only_first` limits
+/// those still waiting for a conjunction member (first member of index 0) to
+/// a t at an accepting pair.
+void partial_rules_step(PartialRules& partial, AFATransition t, bool seeding) {
+  ABPDSHead h = ABPDS_head_find(partial.table, t->fromState, t->inputStack);
+  if (!h) return;
+  const bool at_accepting = seeding && accepting(t->fromState, t->inputStack);
+  for (ABPDSRule rec = h->rules; rec; rec = rec->next) {
+    ABPDSTransition m = rec->rule;
+    if (!m || !m->rightSide) continue;
+    const bool waits_for_member = m->rightSide->index == 0;
+    if (seeding ? (waits_for_member && !at_accepting) : (waits_for_member && t->boolflag))
+      continue;
+    partial_step(partial, m, t);
+  }
+}
+
+// ---- seeding --------------------------------------------------------------------------------
+
+/// A universal choice over no value at all holds vacuously.
+void seed_empty_choices() {
+  for (ABPDSTransition r = sys->trans; r; r = r->next) {
+    if (r->rel != TOP || r->rightSide) continue;
+    DdNode bdd = r->bdd != DD_NONE ? dd_ref(r->bdd) : (ctpl() ? dd_ref(CTLFullset) : DD_NONE);
+    add_transition(r->fromState, bdd, r->fromStack, final_target());
+  }
+}
+
+/// Pops of plain CTL: ⟨p, a⟩ → ⟨q, ε⟩.
+void seed_pops() {
+  for (ABPDSTransition r = sys->trans; r; r = r->next) {
+    ABPDSRightSideofTransition m = r->rightSide;
+    if (!m || m->next || m->stack1) continue;
+    add_transition(r->fromState, DD_NONE, r->fromStack,
+                   AFAInitRightSideofTrans(m->state, current_level, DD_NONE, nullptr));
+    if (!accepting(m->state, 0)) continue;
+    add_transition(r->fromState, DD_NONE, r->fromStack,
+                   current_level == 1
+                       ? final_target()
+                       : AFAInitRightSideofTrans(m->state, current_level - 1, DD_NONE, nullptr));
+  }
+}
+
+/// Level 1: rules that reach an accepting state in one step.
+void seed_first_level(PartialRules& partial) {
+  for (ABPDSTransition r = sys->trans; r; r = r->next) {
+    ABPDSRightSideofTransition first = r->rightSide;
+    if (!first) continue;
+    if (!first->next) {
+      DdNode acc = acceptance(first->state, first->stack1);
+      if (acc == DD_NONE) continue;
+      DdNode bdd = DD_NONE;
+      if (ctpl()) {
+        bdd = bind_first(r, acc, first);
+        if (bdd == DD_NONE) continue;
+      }
+      add_transition(r->fromState, bdd, r->fromStack, final_target());
+      continue;
+    }
+    ABPDSRightSideofTransition matched = nullptr;
+    DdNode bdd = DD_NONE;
+    for (ABPDSRightSideofTransition m = first; m; m = m->next) {
+      DdNode acc = acceptance(m->state, m->stack1);
+      if (acc == DD_NONE) continue;
+      if (ctpl()) {
+        bdd = bind_first(r, acc, m);
+        if (bdd == DD_NONE) continue;
+      }
+      matched = m;
+      break;
+    }
+    if (!matched) continue;
+    ABPDSTransition p = new_partial(r, r->rel, bdd);
+    ABPDSRightSideofTransition* tail = &p->rightSide;
+    bool abandoned = false;
+    for (ABPDSRightSideofTransition m = first; m && !abandoned; m = m->next) {
+      if (m == matched) continue;
+      DdNode acc = acceptance(m->state, m->stack1);
+      if (acc == DD_NONE) {
+        ABPDSRightSideofTransition c = ABPDSInitRightSideofTransition(m->state, 0, m->stack1, 0);
+        c->aux = m->aux;
+        append(tail, c);
+      } else if (ctpl()) {
+        DdNode folded = bind_further(r, p->bdd, acc, m);
+        drop(p->bdd);
+        p->bdd = folded;
+        abandoned = folded == DD_NONE;
+      }
+    }
+    if (abandoned) {
+      ABPDSDestoryTransition(p);
+    } else if (!p->rightSide) {
+      add_transition(r->fromState, keep(p->bdd), r->fromStack, final_target());
+      ABPDSDestoryTransition(p);
+    } else {
+      file_partial(partial, p);
+    }
+  }
+}
+
+/// Levels above 1: steps into the accepting configurations of the level
+/// before.
+void seed_later_level(PartialRules& partial, AFATransTable previous) {
+  for (long i = 0; i < previous->size; i++)
+    for (AFATransHead h = previous->data[i]; h; h = h->next) {
+      if (!accepting(h->state, h->stack)) continue;
+      for (AFATransition t = h->rules; t; t = t->next) {
+        base = t;
+        rule_step(partial, t, RuleStepMode{true});
+      }
+    }
+  for (long i = 0; i < previous->size; i++)
+    for (AFATransHead h = previous->data[i]; h; h = h->next)
+      for (AFATransition t = h->rules; t; t = t->next) {
+        base = t;
+        partial_rules_step(partial, t, true);
+      }
+  base = nullptr;
+}
+
+// ---- the worklist -----------------------------------------------------------------------------
+
+void saturate(PartialRules& partial) {
+  while (AFATransition t = afa.stack) {
+    afa_unqueue(t);
+    base = t;
+    afa_processing = t;
+    if (!t->boolflag) rule_step(partial, t, RuleStepMode{false});
+    partial_rules_step(partial, t, false);
+    t->boolflag = 0;
+    afa_processing = nullptr;
+    base = nullptr;
+    if (t->dead) {
+      t->dead = false;
+      AFADeleteTrans(t);
+    }
+  }
+}
+
+long count_transitions(AFATransTable table) {
+  long n = 0;
+  for (long i = 0; i < table->size; i++)
+    for (AFATransHead h = table->data[i]; h; h = h->next)
+      for (AFATransition t = h->rules; t; t = t->next) n++;
+  return n;
+}
+
+}  // namespace
+
+void fixpoint_reset() { fixpoint_start.restore(); }
+
+void compute_abpds_prestar(AlternatingBuchiPushdownSystem* abpds, AFATransTable baseTable,
+                           int level) {
+  sys = abpds;
+  base_table = baseTable;
+  current_level = level;
+  base = nullptr;
+  preStarTable = AFA_head_table_empty();
+  PartialRules partial;
+  partial.table = ABPDS_head_table_empty();
+  if (isdebug) {
+    printf("********************Begin printing the base transitions.***********\n");
+    print_table(baseTable);
+    printf("********************End of print the base transitions.***********\n");
+  }
+  if (!ctpl()) seed_pops();
+  seed_empty_choices();
+  if (isdebug) printf("******************** I am in %d level.***********\n\n", level);
+  if (level == 1) seed_first_level(partial);
+  else seed_later_level(partial, baseTable);
+  saturate(partial);
+  if (isdebug && level > 1)
+    printf("$$$$$$$$$$$End of while waiting_num, level %d.$$$$$$$$$\n\n", level);
+  ABPDS_head_table_delete(partial.table);
+  for (ABPDSTransition p : partial.all) ABPDSDestoryTransition(p);
+  if (isdebug) printf("********************Finished the %d level.************\n\n", level);
+}
+
+void substitution(AFATransTable table, int level) {
+  if (isdebug) printf("********************Begin printing the base transitions.*111111111\n");
+  const long count = count_transitions(table);
+  if (count > afa_trans_num_max) afa_trans_num_max = static_cast<int>(count);
+  if (isdebug)
+    printf("********************End of print the base transitions.11111111111111***********\n");
+  for (long i = 0; i < table->size; i++) {
+    AFATransHead* link = &table->data[i];
+    while (AFATransHead h = *link) {
+      for (AFATransition* tlink = &h->rules; AFATransition t = *tlink;) {
+        if (t->queued) {
+          printf("\n.......................");
+          AFAPrintTrans(t);
+        }
+        bool changed = false;
+        for (AFARightSideofTransition* s = &t->rightSide; *s;) {
+          AFARightSideofTransition target = *s;
+          bool repeated = false;
+          for (AFARightSideofTransition later = target->next; later && !repeated; later = later->next)
+            repeated = later->state == target->state && later->Binding == target->Binding;
+          if (repeated) {
+            *s = target->next;
+            target->next = nullptr;
+            AFADeleteRightSide(target);
+            changed = true;
+            continue;
+          }
+          if (target->index == level - 1) {
+            target->index = level;
+            changed = true;
+          }
+          s = &target->next;
+        }
+        if (changed && AFACheckTransInclusion(h->rules, t)) {
+          *tlink = t->next;
+          t->next = nullptr;
+          AFADeleteTrans(t);
+        } else {
+          tlink = &t->next;
+        }
+      }
+      if (!h->rules) {
+        *link = h->next;
+        h->next = nullptr;
+        afatrans_head_delete(h);
+      } else {
+        link = &h->next;
+      }
+    }
+  }
+  if (isdebug) {
+    printf("********************Begin printing the base transitions.2222222222222\n");
+    print_table(table);
+    printf("********************End of print the base transitions.222222222222***********\n");
+  }
+}
+
+void compute_fixpoint(AlternatingBuchiPushdownSystem* abpds) {
+  printf("Level:      %d\n", 1);
+  compute_abpds_prestar(abpds, afa.transList, 1);
+  int level = 1;
+  for (;;) {
+    level++;
+    afatrans_head_table_delete(afa.transList);
+    afa.transList = preStarTable;
+    printf("Level:         %d\n", level);
+    while (afa.stack) afa_unqueue(afa.stack);
+    compute_abpds_prestar(abpds, afa.transList, level);
+    substitution(preStarTable, level);
+    if (AFA_head_table_compare(preStarTable, afa.transList)) break;
+  }
+  printf("The recusive times: %d\n\n", level);
+  afatrans_head_table_delete(afa.transList);
+  afa.transList = preStarTable;
+  preStarTable = nullptr;
+  if (isdebug) {
+    printf("\n********************Begin printing the transitions.***********\n");
+    print_table(afa.transList);
+    printf("\n*******************End of print the transitions.***********\n");
+  }
+  // The membership walk reads every transition, and in front of them one
+  // loop of the final state on every symbol.
+  AFATransition list = nullptr;
+  for (long i = 0; i < afa.transList->size; i++)
+    for (AFATransHead h = afa.transList->data[i]; h; h = h->next)
+      for (AFATransition t = h->rules; t; t = t->next) {
+        t->fwdStack = list;
+        list = t;
+      }
+  afa.loop_target = final_target();
+  for (ABPDSStackList cell = abpds->stackList; cell; cell = cell->next) {
+    AFATransition loop = AFACreateTrans(afa.finalState, DD_NONE, cell->stack, 0, afa.loop_target);
+    loop->next = afa.loops;
+    afa.loops = loop;
+    loop->fwdStack = list;
+    list = loop;
+  }
+  afa.stack = list;
+}

@@ -1,0 +1,1 @@
+-s5 -l2 alternate.abpds

@@ -1,0 +1,1 @@
+-s0 -d -l2 split.abpds

@@ -1,0 +1,2 @@
+
+alternate.abpds         

@@ -1,0 +1,1 @@
+-s0 -g -l2 alternate.abpds

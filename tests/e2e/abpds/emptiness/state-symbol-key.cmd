@@ -1,0 +1,1 @@
+-s0 -l2 state-symbol-key.abpds

@@ -1,0 +1,1 @@
+-s4 -l2 alternate.abpds

@@ -1,0 +1,1 @@
+-s0 -l2 true-spellings.abpds
