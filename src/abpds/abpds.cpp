@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "base/avl.h"
 #include "base/common.h"
 #include "base/hashtable.h"
 #include "core/mcheck.h"
@@ -153,49 +154,7 @@ bool abpds_same_transition(ABPDSTransition trans, ABPDSTransition stored) {
 
 // ---- accepting states -------------------------------------------------------------------
 
-void abpds_rotate_left(ABPDSAcceptingStateList* tree) {
-  ABPDSAcceptingStateList node = *tree;
-  ABPDSAcceptingStateList r = node->right;
-  if (r->bal > 0) {
-    node->right = r->left;
-    r->left = node;
-    node->bal = 0;
-    r->bal = 0;
-    *tree = r;
-    return;
-  }
-  ABPDSAcceptingStateList rl = r->left;
-  node->right = rl->left;
-  r->left = rl->right;
-  rl->left = node;
-  rl->right = r;
-  node->bal = rl->bal == 1 ? -1 : 0;
-  r->bal = rl->bal == -1 ? 1 : 0;
-  rl->bal = 0;
-  *tree = rl;
-}
 
-void abpds_rotate_right(ABPDSAcceptingStateList* tree) {
-  ABPDSAcceptingStateList node = *tree;
-  ABPDSAcceptingStateList l = node->left;
-  if (l->bal < 0) {
-    node->left = l->right;
-    l->right = node;
-    node->bal = 0;
-    l->bal = 0;
-    *tree = l;
-    return;
-  }
-  ABPDSAcceptingStateList lr = l->right;
-  node->left = lr->right;
-  l->right = lr->left;
-  lr->right = node;
-  lr->left = l;
-  node->bal = lr->bal == -1 ? 1 : 0;
-  l->bal = lr->bal == 1 ? -1 : 0;
-  lr->bal = 0;
-  *tree = lr;
-}
 
 ABPDSAcceptingStateList abpds_accepting_find(ABPDSAcceptingStateList tree, Name state) {
   while (tree && tree->state != state) tree = state < tree->state ? tree->left : tree->right;
@@ -389,10 +348,10 @@ bool ABPDSAppend2AcceptingStateList(ABPDSAcceptingStateList* tree, Name state, D
     case -1:
       return true;
     case 2:
-      abpds_rotate_left(tree);
+      avl_rotate_left(tree);
       return false;
     case -2:
-      abpds_rotate_right(tree);
+      avl_rotate_right(tree);
       return false;
     default:
       common_error("name_bal_insert: strange bal value; can't happen??");

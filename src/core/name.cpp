@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/avl.h"
 #include "base/common.h"
 #include "base/hashtable.h"
 
@@ -86,49 +87,7 @@ int name_tree_search(NameTree tree, Name key, int* place) {
   }
 }
 
-void name_bal_rotate_left(NameBalTree* tree) {
-  NameBalTree node = *tree;
-  NameBalTree r = node->right;
-  if (r->bal > 0) {
-    node->right = r->left;
-    r->left = node;
-    node->bal = 0;
-    r->bal = 0;
-    *tree = r;
-    return;
-  }
-  NameBalTree rl = r->left;
-  node->right = rl->left;
-  r->left = rl->right;
-  rl->left = node;
-  rl->right = r;
-  node->bal = rl->bal == 1 ? -1 : 0;
-  r->bal = rl->bal == -1 ? 1 : 0;
-  rl->bal = 0;
-  *tree = rl;
-}
 
-void name_bal_rotate_right(NameBalTree* tree) {
-  NameBalTree node = *tree;
-  NameBalTree l = node->left;
-  if (l->bal < 0) {
-    node->left = l->right;
-    l->right = node;
-    node->bal = 0;
-    l->bal = 0;
-    *tree = l;
-    return;
-  }
-  NameBalTree lr = l->right;
-  node->left = lr->right;
-  l->right = lr->left;
-  lr->right = node;
-  lr->left = l;
-  node->bal = lr->bal == -1 ? 1 : 0;
-  l->bal = lr->bal == 1 ? -1 : 0;
-  lr->bal = 0;
-  *tree = lr;
-}
 
 /// Every global of name.h, as it stands at start-up: no table.
 const common_start_values<name_globals_array, name_globals_alloc, name_globals_used,
@@ -307,10 +266,10 @@ int name_bal_insert(NameBalTree* tree, Name name) {
     case -1:
       return 1;
     case 2:
-      name_bal_rotate_left(tree);
+      avl_rotate_left(tree);
       return 0;
     case -2:
-      name_bal_rotate_right(tree);
+      avl_rotate_right(tree);
       return 0;
     default:
       common_error("name_bal_insert: strange bal value; can't happen??");
