@@ -25,6 +25,20 @@ fact, "key value":
                      stack symbol that no rule and no start stack ever holds
   ltl-holds F        (rec only) an LTL formula that holds
   ltl-fails F        (rec only) an LTL formula that fails
+  accepting S,...    (with the options below) the accepting control states
+  deadlocks N        (with --abpds-all) reachable heads without a rule
+
+With --abpds-some, --abpds-all, --claim-some or --claim-all the same system
+is also written as an alternating system and as never claims over the model
+(families without guards only):
+
+  --abpds-some FILE  each rule its own transition; it has an accepting run
+                     exactly when "stacksat -f model.pds CLAIM-SOME" says NO.
+  --abpds-all FILE   all rules of a head as one conjunction; on a system
+                     without reachable deadlocks it has an accepting run
+                     exactly when "stacksat -f model.pds CLAIM-ALL" says YES.
+  --claim-some FILE  "infinitely often one of the accepting states"
+  --claim-all FILE   "finally never again an accepting state"
 
 The output depends only on the arguments (--seed included).
 """
@@ -32,6 +46,7 @@ The output depends only on the arguments (--seed included).
 import argparse
 import itertools
 import random
+import re
 import sys
 
 UNREACH_STATE = "err"
@@ -480,6 +495,125 @@ def gen_counter(w, args, spelled):
     return m, facts
 
 
+# ---------------------------------------------------------------------------
+# Alternating systems and never claims.
+
+IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
+# Words the alternating-system reader takes as keywords.
+KEYWORDS = {"accepting", "Accepting", "ACCEPTING", "true", "True", "TRUE"}
+
+
+def abpds_names(model):
+    """Maps every state and symbol of the model to its alternating-system
+    name. The bottom "#" is the reader's own bottom, sharp; other names that
+    are no identifier of that format, or are one of its keywords, become
+    "n<k>_<letters and digits of the name>", distinct from every name kept."""
+    names = []
+    for p, a, q, push, _ in model.rules:
+        names += [p, a, q] + list(push)
+    names += [model.start_state] + model.start_stack
+    kept = {n for n in names if IDENT.match(n) and n not in KEYWORDS}
+    out = {"#": "sharp"}
+    k = 0
+    for n in names:
+        if n in out:
+            continue
+        if n in kept:
+            out[n] = n
+            continue
+        while True:
+            k += 1
+            new = "n%d_%s" % (k, re.sub(r"[^A-Za-z0-9_]", "", n))
+            if new not in kept:
+                break
+        out[n] = new
+    return out
+
+
+def model_states(model):
+    states = [model.start_state]
+    for p, _, q, _, _ in model.rules:
+        states += [p, q]
+    return list(dict.fromkeys(states))
+
+
+def abpds_conf(names, q, push):
+    return "%s < %s%s>" % (names[q], " ".join(names[x] for x in push),
+                           " " if push else "")
+
+
+def write_abpds(model, accepting, universal, out):
+    """The model as an alternating system. The model's start stack ends in
+    "#", which is the bottom the reader puts below the initial stack, so the
+    initial stack is written without it."""
+    names = abpds_names(model)
+    stack = list(model.start_stack)
+    if stack and stack[-1] == "#":
+        stack.pop()
+    if not stack:
+        sys.exit("gen.py: the start stack holds no symbol above the bottom")
+    out.write("( %s < %s > )\n" % (names[model.start_state],
+                                   " ".join(names[x] for x in stack)))
+    out.write("accepting %s\n" % ", ".join(names[p] for p in accepting))
+    if not universal:
+        for p, a, q, push, _ in model.rules:
+            out.write("%s < %s > --> %s\n"
+                      % (names[p], names[a], abpds_conf(names, q, push)))
+        return
+    heads = {}
+    for p, a, q, push, _ in model.rules:
+        heads.setdefault((p, a), []).append(abpds_conf(names, q, push))
+    for (p, a), right in heads.items():
+        out.write("%s < %s > --> %s\n"
+                  % (names[p], names[a], " & ".join(right)))
+
+
+def write_claim(accepting, often, out):
+    """A never claim over the model's control states (their own names):
+    "infinitely often one of them" or "finally never again one of them"."""
+    some = " || ".join(accepting)
+    if often:
+        edges = {"T0_init": [(some, "accept_S1"), ("1", "T0_init")],
+                 "accept_S1": [("1", "T0_init")]}
+    else:
+        edges = {"T0_init": [("1", "T0_init"), ("!(%s)" % some, "accept_S1")],
+                 "accept_S1": [("!(%s)" % some, "accept_S1")]}
+    out.write("never {\n")
+    for state, moves in edges.items():
+        out.write("%s:\n\tif\n" % state)
+        for cond, to in moves:
+            out.write("\t:: (%s) -> goto %s\n" % (cond, to))
+        out.write("\tfi;\n")
+    out.write("}\n")
+
+
+def deadlocks(model):
+    """Reachable heads without a rule, the bottom "#" counted as a head when
+    a run can pop the whole start stack."""
+    rules = plain(model.rules)
+    heads = reachable_heads(rules, [model.start_state], model.start_stack)
+    ret = returns_of(rules)
+    states = {model.start_state}
+    for sym in model.start_stack:
+        if sym == "#":
+            heads += [(p, "#") for p in sorted(states)]
+            break
+        states = set().union(*(ret.get((p, sym), set()) for p in states))
+    have = {(p, a) for p, a, _, _ in rules}
+    return sum(1 for h in heads if h not in have)
+
+
+# Where a family's accepting set is not given: the first control state, or
+# for rand a quarter of the states (every fourth, those the rules use), and
+# for counter-states the value 0 of the counter.
+DEFAULT_ACCEPTING = {
+    "chain": lambda args: ["q0"],
+    "rec": lambda args: ["q0"],
+    "rand": lambda args: ["s%d" % i for i in range(0, args.states, 4)],
+    "counter-states": lambda args: ["q_0"],
+}
+
+
 FAMILIES = {
     "chain": gen_chain,
     "rec": gen_rec,
@@ -515,6 +649,22 @@ def main():
                     help="check both targets by explicit reachability, with "
                          "the valuations of the globals spelled out (slow "
                          "for large systems)")
+    ap.add_argument("--abpds-some", metavar="FILE",
+                    help="write the system as an alternating system, each "
+                         "rule its own transition")
+    ap.add_argument("--abpds-all", metavar="FILE",
+                    help="write the system as an alternating system, all "
+                         "rules of a head as one conjunction")
+    ap.add_argument("--accepting", metavar="STATES",
+                    help="comma-separated accepting control states (default: "
+                         "q0 for chain and rec, every fourth state for rand, "
+                         "q_0 for counter-states)")
+    ap.add_argument("--claim-some", metavar="FILE",
+                    help="write the never claim 'infinitely often an "
+                         "accepting state'")
+    ap.add_argument("--claim-all", metavar="FILE",
+                    help="write the never claim 'finally never again an "
+                         "accepting state'")
     args = ap.parse_args()
     if args.symbols is None:
         args.symbols = max(2, (args.size * 128 + 3000) // 6000)
@@ -528,7 +678,39 @@ def main():
             and args.size > s * y * s * (1 + y + y * y):
         ap.error("too many rules for the states and symbols")
 
+    alternating = (args.abpds_some or args.abpds_all or args.claim_some
+                   or args.claim_all)
+    if args.accepting is not None and not alternating:
+        ap.error("--accepting needs --abpds-some, --abpds-all, --claim-some "
+                 "or --claim-all")
+    if alternating and args.family not in DEFAULT_ACCEPTING:
+        ap.error("%s has guards over globals, which an alternating system "
+                 "cannot express" % args.family)
+
     model, facts = FAMILIES[args.family](args.size, args)
+    if alternating:
+        states = model_states(model)
+        if args.accepting is None:
+            # rand may leave some of its states unused at small sizes.
+            accepting = [x for x in DEFAULT_ACCEPTING[args.family](args)
+                         if x in states]
+        else:
+            accepting = [x.strip() for x in args.accepting.split(",")
+                         if x.strip()]
+        unknown = [x for x in accepting if x not in states]
+        if not accepting or unknown:
+            ap.error("--accepting: no control state %s of this system"
+                     % (unknown[0] if unknown else "given"))
+        accepting = list(dict.fromkeys(accepting))
+        for path, universal in ((args.abpds_some, False),
+                                (args.abpds_all, True)):
+            if path:
+                with open(path, "w") as out:
+                    write_abpds(model, accepting, universal, out)
+        for path, often in ((args.claim_some, True), (args.claim_all, False)):
+            if path:
+                with open(path, "w") as out:
+                    write_claim(accepting, often, out)
     if args.output:
         with open(args.output, "w") as out:
             model.write(out)
@@ -540,6 +722,10 @@ def main():
     for key, value in facts:
         if value is not None:
             info.write("%s %s\n" % (key, value))
+    if alternating:
+        info.write("accepting %s\n" % ",".join(accepting))
+    if args.abpds_all:
+        info.write("deadlocks %d\n" % deadlocks(model))
     if args.verify and not verify(model, facts, info):
         sys.exit(1)
 

@@ -2,12 +2,15 @@
 # Times whole runs of stacksat on generated pushdown systems and prints one
 # table: family, size, rules, check, wall seconds, peak memory, verdict.
 #
-# Usage: bench/run.sh [-q] [-k] [-t SECONDS] [PROGRAM [FAMILY:SIZE:CHECK ...]]
+# Usage: bench/run.sh [-q] [-k] [-t SECONDS] [PROGRAM [CASE ...]]
 #
 #   PROGRAM  the stacksat binary (default: build/src/stacksat of this tree);
 #            nothing is built
-#   CHECK    post-unreach, post-reach, pre-unreach, pre-reach, ltl-holds or
-#            ltl-fails; the cases given replace the default list
+#   CASE     FAMILY:SIZE:CHECK, or FAMILY:SIZE:CHECK:STATES for abpds-some
+#            and abpds-all (STATES: comma-separated accepting states, default
+#            the family's own); the cases given replace the default list
+#   CHECK    post-unreach, post-reach, pre-unreach, pre-reach, ltl-holds,
+#            ltl-fails, abpds-some or abpds-all
 #   -q       quick: the smallest sizes only
 #   -k       keep the scratch directory with the models and the outputs
 #   -t       wall-clock limit of one run in seconds (default 300)
@@ -20,7 +23,7 @@ keep=0
 limit=300
 
 usage() {
-    sed -n '5,13p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '5,16p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -57,6 +60,7 @@ elif [ $quick = 1 ]; then
         rand:375:post-unreach rand:375:post-reach rand:375:pre-unreach
         rand-bool:375:post-unreach rand-bool:375:post-reach
         counter-int:4:post-unreach counter-states:4:post-unreach
+        rec:150:abpds-some rec:150:abpds-all rand:375:abpds-some
     )
 else
     cases=(
@@ -74,6 +78,9 @@ else
         counter-int:6:post-unreach counter-int:8:post-unreach
         counter-states:2:post-unreach counter-states:4:post-unreach
         counter-states:6:post-unreach counter-states:8:post-unreach
+        rec:600:abpds-some rec:1200:abpds-some rec:2400:abpds-some
+        rec:600:abpds-all rec:1200:abpds-all rec:2400:abpds-all
+        rand:1500:abpds-some
     )
 fi
 
@@ -143,9 +150,46 @@ echo "# $prog"
 echo "# $(uname -srm), $(nproc 2> /dev/null || echo '?') cpus," \
     "limit ${limit}s per run"
 row family size rules check seconds "peak MB" verdict/exit
+# The emptiness check on the alternating translation (in the current
+# directory; out, err, time, rc as measure leaves them) and its LTL partner
+# (in partner/) print two rows. The partner's answer that matches an
+# accepting run is $2 (NO for abpds-some, YES for abpds-all); with reachable
+# deadlocks the universal translation has no partner, as the LTL check
+# ignores the runs that end.
+emptiness_rows() {
+    local check=$1 match=$2 dl=$3 got want levels secs kib mb v pv
+    got=$(if grep -q 'has an accepting run' out; then echo run
+          elif grep -q 'has not an accepting run' out; then echo empty; fi)
+    levels=$(sed -n 's/^The recusive times: //p' out | tail -n 1)
+    pv=$(cd partner && verdict -)
+    pv=${pv% (WRONG*}
+    case $pv in
+        YES|NO) if [ "$pv" = "$match" ]; then want=run; else want=empty; fi ;;
+        *) want= ;;
+    esac
+    if [ -z "$got" ]; then
+        v=$(verdict -)
+    else
+        v=$got
+        [ -n "$levels" ] && v="$v, $levels levels"
+        if [ "$dl" != 0 ]; then
+            v="$v ($dl deadlocks, no partner)"
+        elif [ -n "$want" ] && [ "$got" != "$want" ]; then
+            v="$v (WRONG, partner $pv)"
+        fi
+        [ "$(cat rc)" != 0 ] && v="$v, exit $(cat rc)"
+    fi
+    read -r secs kib < time
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
+    read -r secs kib < partner/time
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "" "" "" "  ltl-partner" "$secs" "$mb" "$pv"
+}
+
 n=0
 for c in "${cases[@]}"; do
-    IFS=: read -r family size check <<< "$c"
+    IFS=: read -r family size check accepting <<< "$c"
     model=$scratch/models/$family-$size.pds
     facts=$scratch/models/$family-$size.info
     if [ ! -f "$model" ]; then
@@ -160,6 +204,7 @@ for c in "${cases[@]}"; do
     rules=$(info "$facts" rules)
     case $check in
         post-unreach|post-reach|pre-unreach|pre-reach|ltl-holds|ltl-fails) ;;
+        abpds-some|abpds-all) ;;
         *) row "$family" "$size" "$rules" "$check" - - "unknown check"
            continue ;;
     esac
@@ -181,6 +226,23 @@ for c in "${cases[@]}"; do
             fi
             args=("$model" "$formula")
             if [ "$check" = ltl-holds ]; then expect=YES; else expect=NO; fi ;;
+        abpds-*)
+            how=${check#abpds-}
+            key=$family-$size-$how-${accepting:-default}
+            sys=$scratch/models/$key.abpds
+            claim=$scratch/models/$key.ba
+            acc=()
+            [ -n "$accepting" ] && acc=(--accepting "$accepting")
+            if ! python3 "$here/gen.py" "$family" "$size" \
+                    -o "$scratch/models/$key.pds" "--abpds-$how" "$sys" \
+                    "--claim-$how" "$claim" "${acc[@]}" \
+                    > "$scratch/models/$key.info" 2> "$facts.err"; then
+                row "$family" "$size" "$rules" "$check" - - \
+                    "generator failed: $(tail -n 1 "$facts.err" | cut -c 1-60)"
+                continue
+            fi
+            dl=$(info "$scratch/models/$key.info" deadlocks)
+            args=(-l2 "$sys") ;;
     esac
     # Each run gets its own directory: the program writes its run log and
     # working files into the current one.
@@ -189,6 +251,16 @@ for c in "${cases[@]}"; do
     mkdir "$dir"
     (cd "$dir" && printf '%s\n' "$prog -s0 ${args[*]}" > cmdline &&
         measure "$prog" -s0 "${args[@]}")
+    case $check in
+        abpds-*)
+            mkdir "$dir/partner"
+            (cd "$dir/partner" &&
+                printf '%s\n' "$prog -s0 -f $model $claim" > cmdline &&
+                measure "$prog" -s0 -f "$model" "$claim")
+            if [ "$check" = abpds-some ]; then match=NO; else match=YES; fi
+            (cd "$dir" && emptiness_rows "$check" "$match" "${dl:-0}")
+            continue ;;
+    esac
     read -r secs kib < "$dir/time"
     mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
     row "$family" "$size" "$rules" "$check" "$secs" "$mb" \

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "base/avl.h"
 #include "base/common.h"
@@ -21,6 +22,56 @@ const common_start_values<mc_abpds, state_num, stack_num, abpds_trans_num, right
                           rightSideListLengthMax, rightSideList, innerStateCount, innerStackCount,
                           abpdsStatesList>
     abpds_start;
+
+/// The cells of a prepend-only list of Names by Name, so that an insertion
+/// need not walk the list. It holds the list as it stood when its head was the
+/// cell `head_id`; cells put in front since are taken in at the next lookup,
+/// and any other list (another one, or one released and built anew: cell ids
+/// are never reused) is read afresh.
+template <class Cell, Name Cell::*kName, int Cell::*kId>
+class ListIndex {
+ public:
+  Cell* find(Cell* head, Name name) {
+    sync(head);
+    return name >= 0 && static_cast<size_t>(name) < by_name_.size() ? by_name_[name] : nullptr;
+  }
+
+ private:
+  void sync(Cell* head) {
+    if (!head) {
+      by_name_.clear();
+      head_id_ = 0;
+      return;
+    }
+    if (head->*kId == head_id_) return;
+    std::vector<Cell*> newer;
+    Cell* c = head;
+    while (c && c->*kId != head_id_) {
+      newer.push_back(c);
+      c = c->next;
+    }
+    if (!c) by_name_.clear();
+    // Oldest first, so that the cell nearest the head wins, as a walk finds it.
+    for (auto it = newer.rbegin(); it != newer.rend(); ++it) {
+      const Name n = (*it)->*kName;
+      if (n < 0) continue;
+      if (static_cast<size_t>(n) >= by_name_.size()) by_name_.resize(static_cast<size_t>(n) * 2 + 64);
+      by_name_[n] = *it;
+    }
+    head_id_ = head->*kId;
+  }
+
+  int head_id_ = 0;
+  std::vector<Cell*> by_name_;
+};
+
+ListIndex<ABPDSCtrlLocationStruct, &ABPDSCtrlLocationStruct::state, &ABPDSCtrlLocationStruct::id>
+    state_cells;
+ListIndex<ABPDSStackListStruct, &ABPDSStackListStruct::stack, &ABPDSStackListStruct::id> stack_cells;
+ListIndex<ValListStruct, &ValListStruct::name, &ValListStruct::cell> value_cells;
+ListIndex<ValListStruct, &ValListStruct::name, &ValListStruct::cell> stack_value_cells;
+/// The last cell id given to a state or stack-list cell.
+int last_cell_id = 0;
 
 /// The collection array grows in steps of this many entries.
 constexpr int kRightSideStep = 20;
@@ -232,30 +283,34 @@ AlternatingBuchiPushdownSystem ABPDSInitial() {
 }
 
 void ABPDSInsert2StateList(ABPDSCtrlLocation* list, Name state) {
-  for (ABPDSCtrlLocation c = *list; c; c = c->next) {
-    if (c->state == state) return;
-  }
+  if (state_cells.find(*list, state)) return;
   ABPDSCtrlLocation c = abpds_new<ABPDSCtrlLocationStruct>();
   c->state = state;
+  c->id = ++last_cell_id;
   c->next = *list;
   *list = c;
   state_num++;
 }
 
 ABPDSStackList ABPDSInsert2StackList(ABPDSStackList* list, Name stack) {
-  for (ABPDSStackList c = *list; c; c = c->next) {
-    if (c->stack == stack) return c;
-    if (mc_check_binary && valuation_set(c->stack) == valuation_set(stack)) {
-      valuation_set_destroy(stack);
-      return c;
+  if (!mc_check_binary) {
+    if (ABPDSStackList c = stack_cells.find(*list, stack)) return c;
+  } else {
+    for (ABPDSStackList c = *list; c; c = c->next) {
+      if (c->stack == stack) return c;
+      if (valuation_set(c->stack) == valuation_set(stack)) {
+        valuation_set_destroy(stack);
+        return c;
+      }
     }
   }
   ABPDSStackList c = abpds_new<ABPDSStackListStruct>();
   c->stack = stack;
+  c->id = ++last_cell_id;
   c->next = *list;
   *list = c;
   stack_num++;
-  if (!mc_check_binary && !mc_API_Usage && findValIndex(abpdsValList, stack) < 0) {
+  if (!mc_check_binary && !mc_API_Usage && !value_cells.find(abpdsValList, stack)) {
     abpdsValList = valuation_cell_new(stack, abpdsValList);
     abpdsValNum++;
   }
@@ -263,11 +318,15 @@ ABPDSStackList ABPDSInsert2StackList(ABPDSStackList* list, Name stack) {
 }
 
 ValList PDSInsert2StackList(ValList* list, Name stack) {
-  for (ValList c = *list; c; c = c->next) {
-    if (c->name == stack) return c;
-    if (mc_check_binary && valuation_set(c->name) == valuation_set(stack)) {
-      valuation_set_destroy(stack);
-      return c;
+  if (!mc_check_binary) {
+    if (ValList c = stack_value_cells.find(*list, stack)) return c;
+  } else {
+    for (ValList c = *list; c; c = c->next) {
+      if (c->name == stack) return c;
+      if (valuation_set(c->name) == valuation_set(stack)) {
+        valuation_set_destroy(stack);
+        return c;
+      }
     }
   }
   *list = valuation_cell_new(stack, *list);

@@ -20,6 +20,7 @@ enum Relation { EQUAL = 0, CONJ = 1, TOP = 2, EMPTY = 3, VAREQU = 4, VARNEQU = 5
 struct ABPDSCtrlLocationStruct {
   Name state;
   ABPDSCtrlLocationStruct* next;
+  int id;  ///< the cell's identity, dense from 1 and never reused
 };
 typedef ABPDSCtrlLocationStruct* ABPDSCtrlLocation;
 
@@ -29,6 +30,7 @@ typedef ABPDSCtrlLocationStruct* ABPDSCtrlLocation;
 struct ABPDSStackListStruct {
   Name stack;
   ABPDSStackListStruct* next;
+  int id;  ///< the cell's identity, dense from 1 and never reused
 };
 typedef ABPDSStackListStruct* ABPDSStackList;
 
