@@ -251,9 +251,71 @@ void add_transition(Name state, DdNode bdd, Name stack, AFARightSideofTransition
   AFAAppend2TransList(preStarTable, AFACreateTrans(state, bdd, stack, current_level, targets));
 }
 
-/// Files `p` unless an equal one is filed; returns whether it was new.
+bool members_within(ABPDSRightSideofTransition a, ABPDSRightSideofTransition b) {
+  for (; a; a = a->next) {
+    ABPDSRightSideofTransition e = b;
+    while (e && !same_member(a, e)) e = e->next;
+    if (!e) return false;
+  }
+  return true;
+}
+
+bool labels_within(ABPDSTransLabel a, ABPDSTransLabel b) {
+  for (; a; a = a->next) {
+    ABPDSTransLabel e = b;
+    while (e && !(e->state == a->state && e->Binding == a->Binding && e->index == a->index))
+      e = e->next;
+    if (!e) return false;
+  }
+  return true;
+}
+
+/// Whether partial rule `q` is at least as general as `p`: the same rule and
+/// binding, waiting for no member that `p` does not wait for, having
+/// collected no target that `p` has not. Whatever completes `p` completes `q`
+/// too, into a transition whose targets are a subset of those `p` would give,
+/// so `p` adds nothing. With bindings, fewer members would give `q` a wider
+/// binding, and bindings are matched by handle: there only the same members
+/// count.
+bool more_general(ABPDSTransition q, ABPDSTransition p) {
+  if (q == p || q->fromState != p->fromState || q->fromStack != p->fromStack || q->rel != p->rel ||
+      q->bdd != p->bdd || q->var != p->var)
+    return false;
+  if (!members_within(q->rightSide, p->rightSide)) return false;
+  if (ctpl() && !members_within(p->rightSide, q->rightSide)) return false;
+  return labels_within(q->label, p->label);
+}
+
+/// Whether a filed partial rule is at least as general as `p`. Such a rule
+/// waits for members of `p` only, so it is filed under a head of one of them.
+bool subsumed(PartialRules& partial, ABPDSTransition p) {
+  for (ABPDSRightSideofTransition m = p->rightSide; m; m = m->next) {
+    ABPDSHead h = ABPDS_head_find(partial.table, m->state, m->stack1);
+    for (ABPDSRule rec = h ? h->rules : nullptr; rec; rec = rec->next)
+      if (rec->rule && more_general(rec->rule, p)) return true;
+  }
+  return false;
+}
+
+/// Takes out of the table the filed partial rules that `p` is at least as
+/// general as.
+void retire_subsumed(PartialRules& partial, ABPDSTransition p) {
+  for (ABPDSRightSideofTransition m = p->rightSide; m; m = m->next) {
+    ABPDSHead h = ABPDS_head_find(partial.table, m->state, m->stack1);
+    for (ABPDSRule rec = h ? h->rules : nullptr; rec; rec = rec->next)
+      if (rec->rule && more_general(p, rec->rule)) RemoveHeadTable(partial.table, rec->rule);
+  }
+}
+
+/// Files `p` unless an equal or a more general one is filed; returns whether
+/// it was new.
 bool file_partial(PartialRules& partial, ABPDSTransition p) {
+  if (subsumed(partial, p)) {
+    ABPDSDestoryTransition(p);
+    return false;
+  }
   if (!ABPDSStrictAppend2TransList(partial.table, p)) return false;
+  retire_subsumed(partial, p);
   partial.all.push_back(p);
   return true;
 }

@@ -57,7 +57,7 @@ std::string state_name(int p) { return "p" + std::to_string(p); }
 /// z, which is never popped. Without deadlocks every head has a rule.
 Model random_model(RandomGen& g, bool deadlocks) {
   Model m;
-  m.states = 2 + static_cast<int>(g.below(3));
+  m.states = 2 + static_cast<int>(g.below(4));
   const int symbols = 1 + static_cast<int>(g.below(3));
   for (int i = 0; i < symbols; i++) m.symbols.push_back("a" + std::to_string(i));
   m.symbols.push_back("z");
@@ -226,6 +226,9 @@ int ltl_verdict(const testutil::ProgramRun& run) {
   return -1;
 }
 
+/// Cases per table.
+constexpr int kCases = 80;
+
 class EmptinessRandomTest : public testing::Test {
  protected:
   struct Outcome {
@@ -243,44 +246,46 @@ class EmptinessRandomTest : public testing::Test {
   }
   testutil::ScratchDir dir;
   int max_levels = 0;
-  void note_levels(int levels) {
+  /// A level is one more visit to an accepting state; on a small system the
+  /// shapes settle after a few, never more than one per head and two more.
+  void note_levels(int levels, const Model& m) {
     EXPECT_GT(levels, 0);
-    EXPECT_LE(levels, 6) << "a small system needs few levels";
+    EXPECT_LE(levels, 2 + m.states * static_cast<int>(m.symbols.size()));
     max_levels = std::max(max_levels, levels);
   }
 };
 
 TEST_F(EmptinessRandomTest, EachRuleItsOwnTransition) {
   RandomGen g{11};
-  for (int i = 0; i < 40; i++) {
+  for (int i = 0; i < kCases; i++) {
     Model m = random_model(g, true);
     const std::string system = abpds_text(m, false);
     Outcome o = check(system, pds_text(m), claim_text(infinitely_often(m.accepting)));
     ASSERT_NE(o.emptiness, -1);
     ASSERT_NE(o.ltl, -1);
     EXPECT_EQ(o.emptiness == 1, o.ltl == 0) << "case " << i << ":\n" << system;
-    note_levels(o.levels);
+    note_levels(o.levels, m);
   }
   RecordProperty("max_levels", max_levels);
 }
 
 TEST_F(EmptinessRandomTest, AllRulesOfAHeadAsOneConjunction) {
   RandomGen g{23};
-  for (int i = 0; i < 40; i++) {
+  for (int i = 0; i < kCases; i++) {
     Model m = random_model(g, false);
     const std::string system = abpds_text(m, true);
     Outcome o = check(system, pds_text(m), claim_text(finally_never(m.accepting)));
     ASSERT_NE(o.emptiness, -1);
     ASSERT_NE(o.ltl, -1);
     EXPECT_EQ(o.emptiness == 1, o.ltl == 1) << "case " << i << ":\n" << system;
-    note_levels(o.levels);
+    note_levels(o.levels, m);
   }
   RecordProperty("max_levels", max_levels);
 }
 
 TEST_F(EmptinessRandomTest, ProductWithANeverClaim) {
   RandomGen g{37};
-  for (int i = 0; i < 40; i++) {
+  for (int i = 0; i < kCases; i++) {
     Model m = random_model(g, true);
     const Claim claims[] = {infinitely_often({1}), finally_never({0}), a0_often_avoiding_p1()};
     const Claim& c = claims[i % 3];
@@ -289,7 +294,7 @@ TEST_F(EmptinessRandomTest, ProductWithANeverClaim) {
     ASSERT_NE(o.emptiness, -1);
     ASSERT_NE(o.ltl, -1);
     EXPECT_EQ(o.emptiness == 0, o.ltl == 1) << "case " << i << ":\n" << system;
-    note_levels(o.levels);
+    note_levels(o.levels, m);
   }
   RecordProperty("max_levels", max_levels);
 }
