@@ -13,6 +13,7 @@
 #include "base/avl.h"
 #include "base/common.h"
 #include "base/hashtable.h"
+#include "base/pool.h"
 #include "core/mcheck.h"
 
 namespace {
@@ -76,14 +77,22 @@ int last_cell_id = 0;
 /// The collection array grows in steps of this many entries.
 constexpr int kRightSideStep = 20;
 
+/// The records of one kind come from a pool of their own: the fixpoint makes
+/// and releases partial rules by the million.
+template <class T>
+RecordPool& abpds_pool() {
+  static RecordPool pool(sizeof(T));
+  return pool;
+}
+
 template <class T>
 T* abpds_new() {
-  return static_cast<T*>(common_malloc(sizeof(T)));
+  return static_cast<T*>(abpds_pool<T>().take());
 }
 
 template <class T>
 void abpds_free(T* p) {
-  common_free(p, sizeof(T));
+  abpds_pool<T>().give(p);
 }
 
 // ---- head chains ----------------------------------------------------------------------
@@ -577,6 +586,17 @@ void ABPDSDestoryTransList(ABPDSTransition list) {
     ABPDSTransition next = list->next;
     ABPDSDestoryTransition(list);
     list = next;
+  }
+}
+
+void ABPDS_head_compact(ABPDSHead head) {
+  for (ABPDSRule* link = &head->rules; ABPDSRule r = *link;) {
+    if (r->rule) {
+      link = &r->next;
+    } else {
+      *link = r->next;
+      abpds_free(r);
+    }
   }
 }
 

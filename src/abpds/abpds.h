@@ -225,6 +225,9 @@ int ABPDSStrictAppend2TransList(ABPDSHeadTable table, ABPDSTransition trans);
 /// its members (once per distinct head, as the backward filing files it),
 /// making a missing head empty.
 void RemoveHeadTable(ABPDSHeadTable table, ABPDSTransition trans);
+/// Frees the records of `head` that RemoveHeadTable blanked. Only where no walk
+/// of the head's list is under way.
+void ABPDS_head_compact(ABPDSHead head);
 /// The right sides of the rules filed under (state, stack), in the reused
 /// array; rightSideListLength their number (null and 0 when none).
 ABPDSRightSideofTransition* ABPDSFindRightSide(ABPDSHeadTable table, Name state, Name stack);

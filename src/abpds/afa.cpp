@@ -9,11 +9,20 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/pool.h"
 #include "base/hashtable.h"
 #include "core/mcheck.h"
 #include "core/valuation.h"
 
 namespace {
+
+/// The records of one kind come from a pool of their own: a level makes and
+/// releases transitions and targets by the million.
+template <class T>
+RecordPool& afa_pool() {
+  static RecordPool pool(sizeof(T));
+  return pool;
+}
 
 const common_start_values<afa, isomorphicChecking, base, preStarTable, afa_processing> afa_start;
 
@@ -61,7 +70,7 @@ bool afa_right_side_subset(AFARightSideofTransition sub, AFARightSideofTransitio
 // loops share theirs).
 void afa_free_record(AFATransition trans) {
   afa_release_binding(trans->Binding);
-  common_free(trans, sizeof(AFATransitionStruct));
+  afa_pool<AFATransitionStruct>().give(trans);
 }
 
 // `bdd` ∧ `restriction` when the rule restricts its valuations; consumes `bdd`.
@@ -131,7 +140,7 @@ AFATransTable AFA_head_table_empty() {
 AFARightSideofTransition AFAInitRightSideofTrans(Name state, int index, DdNode bdd,
                                                  AFARightSideofTransition next) {
   AFARightSideofTransition rs =
-      static_cast<AFARightSideofTransition>(common_malloc(sizeof(AFARightSideStruct)));
+      static_cast<AFARightSideofTransition>(afa_pool<AFARightSideStruct>().take());
   rs->state = state;
   rs->Binding = bdd;
   rs->index = index;
@@ -141,7 +150,7 @@ AFARightSideofTransition AFAInitRightSideofTrans(Name state, int index, DdNode b
 
 AFATransition AFACreateTrans(Name state, DdNode bdd, Name stack, int index,
                              AFARightSideofTransition rightSide) {
-  AFATransition t = static_cast<AFATransition>(common_malloc(sizeof(AFATransitionStruct)));
+  AFATransition t = static_cast<AFATransition>(afa_pool<AFATransitionStruct>().take());
   *t = AFATransitionStruct{};
   t->fromState = state;
   t->Binding = bdd;
@@ -409,7 +418,7 @@ int AFA_head_table_compare(AFATransTable table1, AFATransTable table2) {
 // ---- heads ---------------------------------------------------------------------------
 
 AFATransHead afatrans_head_create(Name state, Name stack) {
-  AFATransHead h = static_cast<AFATransHead>(common_malloc(sizeof(AFATransHeadStruct)));
+  AFATransHead h = static_cast<AFATransHead>(afa_pool<AFATransHeadStruct>().take());
   *h = AFATransHeadStruct{};
   h->state = state;
   h->stack = stack;
@@ -452,7 +461,7 @@ void AFADeleteRightSide(AFARightSideofTransition rs) {
   while (rs) {
     AFARightSideofTransition next = rs->next;
     afa_release_binding(rs->Binding);
-    common_free(rs, sizeof(AFARightSideStruct));
+    afa_pool<AFARightSideStruct>().give(rs);
     rs = next;
   }
 }
@@ -474,7 +483,7 @@ void afatrans_head_delete(AFATransHead head) {
     AFADeleteTrans(t);
     t = next;
   }
-  common_free(head, sizeof(AFATransHeadStruct));
+  afa_pool<AFATransHeadStruct>().give(head);
 }
 
 void afatrans_head_table_delete(AFATransTable table) {

@@ -487,6 +487,8 @@ void partial_step(PartialRules& partial, ABPDSTransition m_rule, AFATransition t
 void partial_rules_step(PartialRules& partial, AFATransition t, bool seeding) {
   ABPDSHead h = ABPDS_head_find(partial.table, t->fromState, t->inputStack);
   if (!h) return;
+  // Rules taken out since the last visit only lengthen every walk of the head.
+  ABPDS_head_compact(h);
   const bool at_accepting = seeding && accepting(t->fromState, t->inputStack);
   for (ABPDSRule rec = h->rules; rec; rec = rec->next) {
     ABPDSTransition m = rec->rule;
