@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "abpds/product.h"
 #include "base/common.h"
 #include "base/pool.h"
 #include "base/hashtable.h"
@@ -541,9 +542,7 @@ void AFAPrint(AlternatingFiniteAutomata* a) {
 
 int AFACheckMembership(AlternatingFiniteAutomata* a, Name state, FormulaTree ftree, int faState,
                        DdNode bdd, NameStack stacks) {
-  (void)faState;
-  if (ftree) common_not_available("the product states of CTL formulas");
-  const Name wanted = state;
+  const Name wanted = ftree ? create_product_name(state, ftree, faState) : state;
 
   std::vector<Name> bottom_up;
   for (NameStack s = stacks; s; s = s->next) bottom_up.insert(bottom_up.begin(), s->name);

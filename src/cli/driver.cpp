@@ -293,7 +293,11 @@ void run_taint_analysis(const mc_arguments& args) {
 
 void dispatch(const mc_arguments& args) {
   if (mc_taint_android) run_taint_analysis(args);
-  else if (mc_reach) run_reachability(args.src, args.formfile);
+  else if (mc_reach) {
+    // A reachability run reads a pushdown system, whatever -l1 or -l6 said.
+    mc_logic_lang_CTL = 0;
+    run_reachability(args.src, args.formfile);
+  }
   else if (mc_LTPL) common_not_available("LTPL checking (-l4, -l5, -l7)");
   else if (mc_logic_lang_CTL) run_ctl(args.src, args.formfile);
   else if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");

@@ -1,6 +1,6 @@
 // cli/runs.cpp: the reachability and LTL runs: read the target or formula and the
-// model in the order the rule insertion needs, then saturate and report; and
-// the emptiness run of an alternating system.
+// model in the order the rule insertion needs, then saturate and report; the
+// CTL run; and the emptiness run of an alternating system.
 #include "cli/runs.h"
 
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "abpds/afa.h"
 #include "abpds/ctl.h"
 #include "abpds/fixpoint.h"
+#include "abpds/prepare.h"
 #include "base/common.h"
 #include "boolprog/bpstruc.h"
 #include "core/ba.h"
@@ -21,6 +22,7 @@
 #include "core/poststar.h"
 #include "core/prestar.h"
 #include "core/report.h"
+#include "core/valuation.h"
 #include "dd/dd.h"
 
 namespace {
@@ -74,9 +76,48 @@ void run_check() {
   }
 }
 
-void run_ctl(const char*, const char* formfile) {
+void run_ctl(const char* src, const char* formfile) {
+  // The product is built rule by rule while the model is read, so the
+  // formula comes first.
   build_ctl_formula(formfile);
-  common_not_available("CTL checking (-l1, -l6)");
+  if (mc_bp) {
+    parse_bp(src);
+  } else {
+    build_abpds(src);
+  }
+  if (mc_stack_variable) {
+    // Stack variables range over the model's symbols, in the system's order.
+    ValList values = nullptr;
+    ValList* tail = &values;
+    for (ABPDSStackList s = mc_abpds.stackList; s; s = s->next) {
+      *tail = valuation_cell_new(s->stack, nullptr);
+      tail = &(*tail)->next;
+    }
+    deleteVal(abpdsStackValList);
+    abpdsStackValList = values;
+    abpdsStackValNum = stack_num;
+  }
+  // After the model: the value domains are complete only now.
+  if (mc_CTPL) init_CTL_BDD_Manager();
+  ABPDSPrepareForModelChecking(&mc_abpds);
+  afa = AFAInit();
+  compute_fixpoint(&mc_abpds);
+  const char* what = mc_bp ? "The Program" : "The PDS";
+  if (mc_abpds.startState && mc_abpds.startStack) {
+    if (AFACheckMembership(&afa, mc_abpds.startState, ctlTree, 0, mc_CTPL ? CTLFullset : DD_NONE,
+                           mc_abpds.startStack)) {
+      common_log("   Yes    ");
+      printf("\n Y(^o^)Y %s satisfies the CTL specification. Y(^o^)Y\n\n", what);
+    } else {
+      printf("\n (?) %s does not satisfy the CTL specification. (?)\n\n", what);
+      if (mc_print_cudd && mc_CTPL) dd_print_info(CTLBDDMgr, stdout);
+      common_log("   No    ");
+    }
+  } else {
+    AFAPrint(&afa);
+  }
+  printf("|P|=%d, |Gamma|=%d, |Delta|=%d, |delta|=%d, |X|=%d,|D|=%d.\n\n", state_num, stack_num,
+         abpds_trans_num, afa_trans_num_max, ctlQuantVarNum, abpdsValNum);
 }
 
 void run_emptiness(const char* src) {

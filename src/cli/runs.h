@@ -29,7 +29,12 @@ void run_read_ltl(const char* src, const char* formfile);
 void run_check();
 
 /// The CTL run (-l1, -l6): reads the formula file `formfile`
-/// (build_ctl_formula); the check itself is refused as not available yet.
+/// (build_ctl_formula), then the model `src` into its product with the
+/// formula (build_abpds; -b: parse_bp), prepares the product, saturates the
+/// automaton afa and tells whether the start configuration satisfies the
+/// formula, with the run log's column "   Yes    " or "   No    "; a model
+/// without a start configuration gets the automaton's listing instead and no
+/// column. Ends with the counts line. Every failure is fatal.
 void run_ctl(const char* src, const char* formfile);
 
 /// The emptiness run (-l2): reads the alternating system `src` (parse_abpds),

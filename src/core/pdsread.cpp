@@ -643,8 +643,17 @@ void pdsread_proposition(Name symbol, Name atom) {
 }
 
 void pdsread_form2_end() {
-  if (mc_logic_lang_CTL) return;
   const Name csinit = name_create("csinit");
+  if (mc_logic_lang_CTL) {
+    // The front ends' models start at csinit with the bottom alone, so that
+    // a CTL run on them gives a verdict.
+    pdsread_ctl_add_state(csinit);
+    pdsread_ctl_add_backup(sharp);
+    NameStack stack = nullptr;
+    name_stack_push(&stack, sharp, DD_NONE);
+    pdsread_ctl_set_start(csinit, stack);
+    return;
+  }
   mc_pds.start_state = csinit;
   mc_pds.start_bdd = dd_one(mc_mgr);
   name_stack_push(&mc_pds.start_stack, sharp, dd_one(mc_mgr));

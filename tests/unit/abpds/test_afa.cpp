@@ -11,6 +11,8 @@
 
 #include "abpds/abpds.h"
 #include "abpds/afa.h"
+#include "abpds/formula.h"
+#include "abpds/product.h"
 #include "base/common.h"
 #include "core/ftree.h"
 #include "core/mcheck.h"
@@ -601,14 +603,27 @@ TEST_F(AfaTest, MembershipOfConfigurations) {
   }
 }
 
-TEST_F(AfaTest, MembershipOfAProductStateIsNotAvailable) {
-  FormulaTreeStruct formula{};
+// With a formula the automaton state asked for is the product state of the
+// control state and the formula.
+TEST_F(AfaTest, MembershipWithAFormulaAsksForTheProductState) {
+  FormulaTree formula = formula_constant(F_TRUEEXP);
+  formula_registry_release();
+  const Name product = create_product_name(n("p"), formula, 0);
+  EXPECT_STREQ(name_globals_array[product], "[p,true,0]");
+  AFATransition t = AFACreateTrans(product, DD_NONE, n("a"), 1,
+                                   AFAInitRightSideofTrans(afa.finalState, 0, DD_NONE, nullptr));
+  AFAAppend2TransList(afa.transList, t);
+  afa_unqueue(t);
+  afa.stack = t;
+  t->fwdStack = nullptr;
   NameStack stack = nullptr;
   name_stack_push(&stack, n("a"), DD_NONE);
-  EXPECT_EXIT(AFACheckMembership(&afa, n("p"), &formula, 0, DD_NONE, stack),
-              testing::ExitedWithCode(1),
-              "error: the product states of CTL formulas is not available yet");
+  EXPECT_EQ(AFACheckMembership(&afa, n("p"), formula, 0, DD_NONE, stack), 1);
+  EXPECT_EQ(AFACheckMembership(&afa, n("p"), nullptr, 0, DD_NONE, stack), 0)
+      << "p itself has no transition";
   name_stack_delete(&stack);
+  afa.stack = nullptr;
+  ftree_node_delete(formula);
 }
 
 TEST_F(AfaTest, ListingPrintsEveryTransition) {

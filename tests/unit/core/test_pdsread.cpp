@@ -673,10 +673,6 @@ TEST_F(PdsReadTest, ModesWithoutTheirSubsystemSayNotAvailable) {
   testutil::write_file("m.pds", "( p < main > )\np < main > --> q < >\n");
   EXPECT_EXIT(parse_pds("m.pds"), testing::ExitedWithCode(1),
               "^error: the LTPL mode of the model reader \\(-l4, -l5, -l7\\) is not available yet\n$");
-  mc_LTPL = 0;
-  mc_logic_lang_CTL = 1;
-  EXPECT_EXIT(parse_pds("m.pds"), testing::ExitedWithCode(1),
-              "^error: the CTL mode of the model reader \\(-l1, -l6\\) is not available yet\n$");
 }
 
 // ---- drivers and front ends --------------------------------------------------------------
@@ -785,10 +781,14 @@ TEST_F(PdsReadTest, LtplDriverChecks) {
               "^error: the LTPL mode of the model reader \\(-l4, -l5, -l7\\) is not available yet\n$");
 }
 
-TEST_F(PdsReadTest, CtlDriverNeedsTheAlternatingSystem) {
-  testutil::write_file("good.pds", "( p < a > )\np < a > --> p < a >\n");
-  EXPECT_EXIT(build_abpds("good.pds"), testing::ExitedWithCode(1),
-              "^error: the CTL mode of the model reader \\(-l1, -l6\\) is not available yet\n$");
+// The product of a formula may have no rule where the model has some, so the
+// CTL driver counts the model's own rules (the product itself is tested with
+// the alternating systems).
+TEST_F(PdsReadTest, CtlDriverCountsTheModelsOwnRules) {
+  mc_logic_lang_CTL = 1;
+  testutil::write_file("norules.pds", "( p < a > )\n");
+  EXPECT_EXIT(build_abpds("norules.pds"), testing::ExitedWithCode(1),
+              "^error: PDS has no transition rule, the formula is regarded as true!\n$");
 }
 
 }  // namespace

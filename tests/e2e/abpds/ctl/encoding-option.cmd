@@ -1,0 +1,1 @@
+-s0 -e1 -l1 loop.pds ex-true.ctl

@@ -1,0 +1,2 @@
+
+loop.pds     ex-false.ctl       No    

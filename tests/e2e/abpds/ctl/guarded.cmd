@@ -1,0 +1,1 @@
+-s0 -l1 guarded.pds ef-t.ctl

@@ -1,0 +1,1 @@
+-s0 -l1 swap.pds ef-t-and-a.ctl

@@ -1,0 +1,1 @@
+-s0 -l1 loop.pds ag-not-err.ctl

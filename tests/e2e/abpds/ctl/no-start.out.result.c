@@ -1,0 +1,2 @@
+
+no-start.pds     ex-true.ctl    

@@ -1,0 +1,1 @@
+-s0 -pB -l1 loop.pds ex-true.ctl

@@ -1,0 +1,1 @@
+-s0 -l1 pred.pds ex-p-d.ctl

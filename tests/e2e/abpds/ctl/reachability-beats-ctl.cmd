@@ -1,0 +1,1 @@
+-s0 -l1 -r loop.pds s:a

@@ -1,0 +1,1 @@
+-s0 -d -l1 sharp-added.pds ef-b.ctl

@@ -1,0 +1,1 @@
+-s0 -d -l1 sharp-written.pds ef-b.ctl

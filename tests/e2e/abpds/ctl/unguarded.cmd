@@ -1,0 +1,1 @@
+-s0 -l1 unguarded.pds ef-t.ctl
