@@ -1,0 +1,1 @@
+-s0 -l6 "my app's \"x\"; y.apk" ex-not-a.ctl

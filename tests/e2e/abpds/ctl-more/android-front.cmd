@@ -1,0 +1,1 @@
+-s0 -l6 app.apk ex-a-or-send.ctl

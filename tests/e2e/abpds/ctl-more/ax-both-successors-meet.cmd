@@ -1,0 +1,1 @@
+-s0 -l1 fork.pds ax-t-or-u.ctl

@@ -1,0 +1,1 @@
+-s0 -g -A -l1 "my prog's \"x\"; y.c" a-p.ctl

@@ -1,0 +1,1 @@
+-s0 -g -l1 prog.c a-p.ctl

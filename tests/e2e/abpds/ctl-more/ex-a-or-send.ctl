@@ -1,0 +1,1 @@
+(EX a) || (E x send('c, x))

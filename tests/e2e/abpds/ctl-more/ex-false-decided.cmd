@@ -1,0 +1,1 @@
+-s0 -l1 stay.pds ex-false.ctl

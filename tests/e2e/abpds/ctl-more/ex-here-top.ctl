@@ -1,0 +1,1 @@
+EX (here('c) && top('c))

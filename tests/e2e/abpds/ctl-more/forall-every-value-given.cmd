@@ -1,0 +1,1 @@
+-s0 -l1 every-value.pds a-p.ctl

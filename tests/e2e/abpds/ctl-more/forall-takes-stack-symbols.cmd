@@ -1,0 +1,1 @@
+-s0 -l1 vals.pds a-p.ctl

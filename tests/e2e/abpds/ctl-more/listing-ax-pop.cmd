@@ -1,0 +1,1 @@
+-s0 -d -l1 pop.pds ax-x.ctl

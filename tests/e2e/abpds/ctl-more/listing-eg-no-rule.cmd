@@ -1,0 +1,1 @@
+-s0 -d -l1 stuck.pds eg-p.ctl

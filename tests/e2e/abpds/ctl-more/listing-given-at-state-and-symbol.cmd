@@ -1,0 +1,1 @@
+-s0 -d -l1 placed.pds ex-here-top.ctl

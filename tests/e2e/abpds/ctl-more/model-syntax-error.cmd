@@ -1,0 +1,1 @@
+-s0 -l1 broken.pds ex-true.ctl

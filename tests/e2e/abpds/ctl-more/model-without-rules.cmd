@@ -1,0 +1,1 @@
+-s0 -l1 no-rules.pds ex-true.ctl
