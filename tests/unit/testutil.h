@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,16 @@
 #include <string>
 
 namespace testutil {
+
+/// A small deterministic generator for the seeded random tests (the standard
+/// distributions are not the same everywhere).
+struct RandomGen {
+  uint64_t s;
+  unsigned below(unsigned n) {
+    s = s * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>((s >> 33) % n);
+  }
+};
 
 /// A fresh temporary directory that is the working directory while the object
 /// lives, so tests that write the run log or working files stay apart.

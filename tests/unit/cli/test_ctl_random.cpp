@@ -25,13 +25,7 @@
 
 namespace {
 
-struct RandomGen {
-  uint64_t s;
-  unsigned below(unsigned n) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>((s >> 33) % n);
-  }
-};
+using testutil::RandomGen;
 
 // ---- the models ------------------------------------------------------------------
 

@@ -29,13 +29,7 @@
 
 namespace {
 
-struct RandomGen {
-  uint64_t s;
-  unsigned below(unsigned n) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>((s >> 33) % n);
-  }
-};
+using testutil::RandomGen;
 
 /// ⟨from, top⟩ → ⟨to, push⟩ with push the new top first (empty: a pop).
 struct Rule {

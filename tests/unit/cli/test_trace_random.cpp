@@ -34,15 +34,7 @@ RandomRun random_run(const std::vector<std::string>& args) { return testutil::ru
 
 // ---- the models ------------------------------------------------------------------
 
-// A small deterministic generator (the standard distributions are not the
-// same everywhere).
-struct RandomGen {
-  uint64_t s;
-  unsigned below(unsigned n) {
-    s = s * 6364136223846793005ull + 1442695040888963407ull;
-    return static_cast<unsigned>((s >> 33) % n);
-  }
-};
+using testutil::RandomGen;
 
 // The values one step sees: the globals before and after, the top frame's
 // local before, the new top's and the second pushed frame's local after.
