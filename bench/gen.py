@@ -25,6 +25,12 @@ fact, "key value":
                      stack symbol that no rule and no start stack ever holds
   ltl-holds F        (rec only) an LTL formula that holds
   ltl-fails F        (rec only) an LTL formula that fails
+  ctl-holds F        (rec only) a CTL formula (formula-file text) that holds;
+                     it says what ltl-holds says
+  ctl-fails F        (rec only) the CTL formula of ltl-fails, which fails
+  ef-reach F         (families without globals) "EF (S && Y)" for the
+                     reach target S:Y, which holds
+  ef-unreach F       the same for the unreach target, which fails
   accepting S,...    (with the options below) the accepting control states
   deadlocks N        (with --abpds-all) reachable heads without a rule
 
@@ -295,7 +301,11 @@ def gen_rec(n, args):
              # that sets g to 3 in main and then descends through the first
              # call of each procedure never sees g = 2.
              ("ltl-holds", "[] (q3 -> <> q0)"),
-             ("ltl-fails", "[] (q3 -> <> q2)")]
+             ("ltl-fails", "[] (q3 -> <> q2)"),
+             # The same two properties as CTL: in this shape both logics
+             # say the same, so each pair must agree.
+             ("ctl-holds", "AG (q3 -> AF q0)"),
+             ("ctl-fails", "AG (q3 -> AF q2)")]
     return m, facts
 
 
@@ -688,6 +698,13 @@ def main():
                  "cannot express" % args.family)
 
     model, facts = FAMILIES[args.family](args.size, args)
+    if not model.decls:
+        # A CTL atom names a control state or a top symbol, so a head is
+        # reached exactly when "EF (state && symbol)" holds. The CTL reader
+        # knows no globals.
+        facts += [("ef-" + key, "EF (%s && %s)" % tuple(value.split(":")))
+                  for key, value in list(facts)
+                  if key in ("reach", "unreach") and value is not None]
     if alternating:
         states = model_states(model)
         if args.accepting is None:

@@ -10,7 +10,8 @@
 #            and abpds-all (STATES: comma-separated accepting states, default
 #            the family's own); the cases given replace the default list
 #   CHECK    post-unreach, post-reach, pre-unreach, pre-reach, ltl-holds,
-#            ltl-fails, abpds-some or abpds-all
+#            ltl-fails, ctl-holds, ctl-fails, ef-reach, ef-unreach,
+#            abpds-some or abpds-all
 #   -q       quick: the smallest sizes only
 #   -k       keep the scratch directory with the models and the outputs
 #   -t       wall-clock limit of one run in seconds (default 300)
@@ -23,7 +24,7 @@ keep=0
 limit=300
 
 usage() {
-    sed -n '5,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '5,17p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -57,6 +58,8 @@ elif [ $quick = 1 ]; then
         chain:250:post-unreach chain:250:post-reach chain:250:pre-unreach
         rec:150:post-unreach rec:150:post-reach rec:150:pre-unreach
         rec:150:ltl-holds rec:150:ltl-fails
+        rec:150:ctl-holds rec:150:ctl-fails
+        chain:250:ef-reach chain:250:ef-unreach
         rand:375:post-unreach rand:375:post-reach rand:375:pre-unreach
         rand-bool:375:post-unreach rand-bool:375:post-reach
         counter-int:4:post-unreach counter-states:4:post-unreach
@@ -70,6 +73,10 @@ else
         rec:2400:post-reach rec:2400:pre-unreach
         rec:600:ltl-holds rec:1200:ltl-holds rec:2400:ltl-holds
         rec:2400:ltl-fails
+        rec:600:ctl-holds rec:1200:ctl-holds rec:2400:ctl-holds
+        rec:600:ctl-fails rec:1200:ctl-fails rec:2400:ctl-fails
+        chain:1000:ef-reach chain:2000:ef-reach chain:4000:ef-reach
+        chain:1000:ef-unreach chain:2000:ef-unreach chain:4000:ef-unreach
         rand:1500:post-unreach rand:3000:post-unreach rand:6000:post-unreach
         rand:6000:post-reach rand:6000:pre-unreach
         rand-bool:1500:post-unreach rand-bool:3000:post-unreach
@@ -187,6 +194,39 @@ emptiness_rows() {
     row "" "" "" "  ltl-partner" "$secs" "$mb" "$pv"
 }
 
+# The CTL check (in the current directory) and its partner (in partner/),
+# the LTL check of the same property or pre* on the same head, which must
+# answer alike: two rows. $2 is the partner's check name.
+ctl_rows() {
+    local check=$1 pcheck=$2 expect=$3 got levels secs kib mb v pv pv0
+    got=$(if grep -q 'does not satisfy the CTL specification' out; then
+              echo NO
+          elif grep -q 'satisfies the CTL specification' out; then
+              echo YES; fi)
+    levels=$(sed -n 's/^The recusive times: //p' out | tail -n 1)
+    pv=$(cd partner && verdict "$expect")
+    if [ -z "$got" ]; then
+        v=$(verdict -)
+    else
+        v=$got
+        [ -n "$levels" ] && v="$v, $levels levels"
+        pv0=${pv% (WRONG*}
+        if [ "$pv0" != "$got" ] && { [ "$pv0" = YES ] || [ "$pv0" = NO ]; }
+        then
+            v="$v (WRONG, partner $pv0)"
+        elif [ "$got" != "$expect" ]; then
+            v="$v (WRONG, expected $expect)"
+        fi
+        [ "$(cat rc)" != 0 ] && v="$v, exit $(cat rc)"
+    fi
+    read -r secs kib < time
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
+    read -r secs kib < partner/time
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "" "" "" "  $pcheck" "$secs" "$mb" "$pv"
+}
+
 n=0
 for c in "${cases[@]}"; do
     IFS=: read -r family size check accepting <<< "$c"
@@ -204,7 +244,7 @@ for c in "${cases[@]}"; do
     rules=$(info "$facts" rules)
     case $check in
         post-unreach|post-reach|pre-unreach|pre-reach|ltl-holds|ltl-fails) ;;
-        abpds-some|abpds-all) ;;
+        ctl-holds|ctl-fails|ef-reach|ef-unreach|abpds-some|abpds-all) ;;
         *) row "$family" "$size" "$rules" "$check" - - "unknown check"
            continue ;;
     esac
@@ -226,6 +266,25 @@ for c in "${cases[@]}"; do
             fi
             args=("$model" "$formula")
             if [ "$check" = ltl-holds ]; then expect=YES; else expect=NO; fi ;;
+        ctl-*|ef-*)
+            formula=$(info "$facts" "$check")
+            case $check in
+                ctl-*) pcheck=ltl-${check#ctl-}
+                       partner=("$model" "$(info "$facts" "$pcheck")") ;;
+                ef-*) pcheck=pre-${check#ef-}
+                      partner=(-pB -r "$model"
+                               "$(info "$facts" "${check#ef-}")") ;;
+            esac
+            if [ -z "$formula" ] || [ -z "${partner[-1]}" ]; then
+                row "$family" "$size" "$rules" "$check" - - \
+                    "no formula for this family"
+                continue
+            fi
+            case $check in
+                ctl-holds|ef-reach) expect=YES ;;
+                *) expect=NO ;;
+            esac
+            args=(-l1 "$model" f.ctl) ;;
         abpds-*)
             how=${check#abpds-}
             key=$family-$size-$how-${accepting:-default}
@@ -249,9 +308,19 @@ for c in "${cases[@]}"; do
     n=$((n + 1))
     dir=$scratch/run-$n
     mkdir "$dir"
+    case $check in
+        ctl-*|ef-*) printf '%s\n' "$formula" > "$dir/f.ctl" ;;
+    esac
     (cd "$dir" && printf '%s\n' "$prog -s0 ${args[*]}" > cmdline &&
         measure "$prog" -s0 "${args[@]}")
     case $check in
+        ctl-*|ef-*)
+            mkdir "$dir/partner"
+            (cd "$dir/partner" &&
+                printf '%s\n' "$prog -s0 ${partner[*]}" > cmdline &&
+                measure "$prog" -s0 "${partner[@]}")
+            (cd "$dir" && ctl_rows "$check" "$pcheck" "$expect")
+            continue ;;
         abpds-*)
             mkdir "$dir/partner"
             (cd "$dir/partner" &&
