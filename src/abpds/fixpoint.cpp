@@ -83,7 +83,8 @@ DdNode top_choice(ABPDSTransition r, DdNode b, ABPDSRightSideofTransition m) {
 
 /// The binding when `m` is the first member of `r` matched, by a transition
 /// (or an acceptance) with binding `b`: DD_NONE when it does not match. In
-/// plain CTL there are no bindings and every match is present (`matched`).
+/// plain CTL there are no bindings, every match is present, and this is not
+/// called.
 DdNode bind_first(ABPDSTransition r, DdNode b, ABPDSRightSideofTransition m) {
   switch (r->rel) {
     case TOP:
@@ -481,8 +482,9 @@ void partial_step(PartialRules& partial, ABPDSTransition m_rule, AFATransition t
     RemoveHeadTable(partial.table, m_rule);
 }
 
-/// The partial rules filed under t's pair; `accepting_only_first` limits
-/// those still waiting for a conjunction member (first member of index 0) to
+/// The partial rules filed under t's pair. Those still waiting for a
+/// conjunction member (first member of index 0) are not offered a t queued
+/// only for pushes (boolflag) and, in the seeding of a level, are offered only
 /// a t at an accepting pair.
 void partial_rules_step(PartialRules& partial, AFATransition t, bool seeding) {
   ABPDSHead h = ABPDS_head_find(partial.table, t->fromState, t->inputStack);
