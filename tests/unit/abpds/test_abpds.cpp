@@ -302,14 +302,18 @@ TEST_F(AbpdsTest, The769thHeadDoublesTheTableAndKeepsEveryChainInOrder) {
 TEST_F(AbpdsTest, ADuplicateHeadIsReleasedWithItsRecords) {
   ABPDSHeadTable table = ABPDS_head_table_empty();
   ABPDSHead present = ABPDS_head_table_insert(table, ABPDS_head_create(3, 4));
-  const long baseline = memory_current;
+  // The twin carries a rule record that another table made.
+  ABPDSHeadTable other = ABPDS_head_table_empty();
+  ABPDSTransition t = rule("p", "x", {{"q", "a"}}, EQUAL);
+  ABPDSAppend2TransListFWD(other, t);
+  ABPDSHead carrier = ABPDS_head_find(other, n("p"), n("x"));
   ABPDSHead twin = ABPDS_head_create(3, 4);
-  ABPDSRuleStruct* record = static_cast<ABPDSRule>(common_malloc(sizeof(ABPDSRuleStruct)));
-  record->rule = nullptr;
-  record->next = nullptr;
-  twin->rules = record;
+  twin->rules = carrier->rules;
+  carrier->rules = nullptr;
+  const long baseline = memory_current;
   EXPECT_EQ(ABPDS_head_table_insert(table, twin), present);
-  EXPECT_EQ(memory_current, baseline);
+  EXPECT_EQ(memory_current, baseline - static_cast<long>(sizeof(ABPDSRuleStruct)));
+  drop(other, {t});
   EXPECT_EQ(table->fill, 1);
   EXPECT_EQ(ABPDS_head_find(table, 4, 3), nullptr);
   EXPECT_EQ(ABPDS_head_find(nullptr, 3, 4), nullptr);
