@@ -20,6 +20,7 @@
 #include "core/pdsread.h"
 #include "core/valuation.h"
 #include "dd/dd.h"
+#include "abpds_fixture.h"
 #include "testutil.h"
 
 namespace {
@@ -28,21 +29,9 @@ Name n(const std::string& text) { return name_create(text.c_str()); }
 
 class PrepareTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!common_strbuf) common_resource_init();
-    reset();
-  }
+  void SetUp() override { reset(); }
   void TearDown() override { reset(); }
-
-  void reset() {
-    afa_reset();
-    fixpoint_reset();
-    product_reset();
-    abpds_reset();
-    ctl_reset();
-    testutil::reset_run_state();
-    name_global_empty();
-  }
+  static void reset() { testutil::reset_abpds_state(); }
 
   /// Reads `formula` and the model `model` in CTL mode, as the CTL run does,
   /// and prepares the product; returns what the preparation printed.

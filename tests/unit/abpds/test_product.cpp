@@ -22,6 +22,7 @@
 #include "core/model_fixture.h"
 #include "core/name.h"
 #include "core/valuation.h"
+#include "abpds_fixture.h"
 #include "testutil.h"
 
 namespace {
@@ -40,19 +41,9 @@ struct Rule {
 
 class ProductTest : public testing::Test {
  protected:
-  void SetUp() override {
-    if (!common_strbuf) common_resource_init();
-    reset();
-  }
+  void SetUp() override { reset(); }
   void TearDown() override { reset(); }
-
-  void reset() {
-    product_reset();
-    abpds_reset();
-    ctl_reset();
-    testutil::reset_run_state();
-    name_global_empty();
-  }
+  static void reset() { testutil::reset_abpds_state(); }
 
   /// Reads `formula` into ctlTree.
   void formula(const std::string& formula) {
