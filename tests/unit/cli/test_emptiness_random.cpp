@@ -10,12 +10,14 @@
 // (b) All rules of a head as one conjunction (no deadlocks): an accepting run
 //     exists exactly when every run visits F infinitely often, that is when
 //     the claim "finally never again F" holds ("YES.").
-// (c) The product of the model with a claim: no accepting run exactly when the
-//     LTL check of that claim answers "YES.".
+// (c) The product of the model with a claim (hand-written ones, and SPIN's
+//     for a few formulas when SPIN is there): no accepting run exactly when
+//     the LTL check of that claim answers "YES.".
 //
 // The number of levels the fixpoint needs is recorded: it must stay small.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -24,6 +26,9 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "base/process.h"
 #include "program_run.h"
 #include "testutil.h"
 
@@ -291,6 +296,128 @@ TEST_F(EmptinessRandomTest, ProductWithANeverClaim) {
     note_levels(o.levels, m);
   }
   RecordProperty("max_levels", max_levels);
+}
+
+// ---- claims that SPIN writes ------------------------------------------------------
+
+/// A guard of a SPIN claim over atoms that name control states and top
+/// symbols: "(! ((p1)) && (p0))", "(1)".
+struct GuardParser {
+  const std::string& t;
+  size_t i = 0;
+  void blanks() {
+    while (i < t.size() && t[i] == ' ') i++;
+  }
+  bool take(const char* w) {
+    blanks();
+    const size_t n = std::string(w).size();
+    if (t.compare(i, n, w) != 0) return false;
+    i += n;
+    return true;
+  }
+  using Test = std::function<bool(int, const std::string&)>;
+  Test disjunction() {
+    Test l = conjunction();
+    while (take("||")) {
+      Test r = conjunction();
+      l = [l, r](int p, const std::string& y) { return l(p, y) || r(p, y); };
+    }
+    return l;
+  }
+  Test conjunction() {
+    Test l = factor();
+    while (take("&&")) {
+      Test r = factor();
+      l = [l, r](int p, const std::string& y) { return l(p, y) && r(p, y); };
+    }
+    return l;
+  }
+  Test factor() {
+    if (take("!")) {
+      Test f = factor();
+      return [f](int p, const std::string& y) { return !f(p, y); };
+    }
+    if (take("(")) {
+      Test f = disjunction();
+      EXPECT_TRUE(take(")")) << t;
+      return f;
+    }
+    blanks();
+    size_t j = i;
+    while (j < t.size() && (isalnum(static_cast<unsigned char>(t[j])) || t[j] == '_')) j++;
+    const std::string word = t.substr(i, j - i);
+    i = j;
+    if (word == "1" || word == "true") return [](int, const std::string&) { return true; };
+    if (word == "0" || word == "false") return [](int, const std::string&) { return false; };
+    return [word](int p, const std::string& y) { return word == state_name(p) || word == y; };
+  }
+};
+
+/// The claim of a SPIN 6 output: labelled states of ":: (guard) -> goto X"
+/// lines in do/od or if/fi, and "skip" for the state that accepts whatever
+/// follows.
+Claim parse_spin_claim(const std::string& text) {
+  Claim c;
+  std::map<std::string, int> index;
+  auto state = [&](const std::string& name) {
+    auto [it, fresh] = index.try_emplace(name, static_cast<int>(c.states.size()));
+    if (fresh) {
+      c.states.push_back(name);
+      c.accepting.push_back(name.rfind("accept", 0) == 0);
+    }
+    return it->second;
+  };
+  std::istringstream in(text);
+  int current = -1;
+  for (std::string line; std::getline(in, line);) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    line = line.substr(first);
+    if (line.back() == ':' && line.find(' ') == std::string::npos) {
+      current = state(line.substr(0, line.size() - 1));
+    } else if (line.rfind("::", 0) == 0) {
+      const size_t arrow = line.find("-> goto ");
+      std::string guard = line.substr(2, arrow - 2);
+      GuardParser parser{guard};
+      const int to = state(line.substr(arrow + 8));
+      c.edges.push_back({current, to, guard, parser.disjunction()});
+    } else if (line.rfind("skip", 0) == 0) {
+      c.edges.push_back({current, current, "1", [](int, const std::string&) { return true; }});
+    }
+  }
+  // The initial state first, as the product expects.
+  EXPECT_EQ(c.states.empty() ? "" : c.states[0], "T0_init");
+  return c;
+}
+
+// SPIN's claims of a few formulas (written for the negated property, as the
+// LTL run asks SPIN), each used both as the claim file and for the product.
+TEST_F(EmptinessRandomTest, ProductWithClaimsFromSpin) {
+  const char* spin = "/usr/bin/spin";
+  if (access(spin, X_OK) != 0) GTEST_SKIP() << spin << " not found";
+  // Claims of plain labelled states (no two labels on one state, no atomic
+  // blocks), which the converter below reads.
+  const char* formulas[] = {"!([] <> p1)", "!([] (p0 -> <> p1))", "!(<> [] !a0)",
+                            "!([] (a0 -> <> p2))"};
+  std::vector<std::string> claims;
+  for (const char* f : formulas) {
+    const char* argv[] = {spin, "-f", f, nullptr};
+    process_run(argv, "spin.out");
+    claims.push_back(testutil::read_file("spin.out"));
+    ASSERT_NE(claims.back().find("never"), std::string::npos) << f;
+  }
+  RandomGen g{59};
+  for (int i = 0; i < kCases; i++) {
+    Model m = random_model(g, true);
+    const std::string& claim = claims[static_cast<size_t>(i) % claims.size()];
+    const Claim c = parse_spin_claim(claim);
+    const std::string system = product_text(m, c);
+    Outcome o = check(system, pds_text(m), claim);
+    ASSERT_NE(o.emptiness, -1);
+    ASSERT_NE(o.ltl, -1);
+    EXPECT_EQ(o.emptiness == 0, o.ltl == 1) << "case " << i << ":\n" << claim << system;
+    note_levels(o.levels, m);
+  }
 }
 
 }  // namespace
