@@ -49,6 +49,6 @@ FormulaTree ctl_quantified(int kind, Name var, FormulaTree body);
 /// A pattern of the strategy header (`source`, `destination`: 0 for none).
 AsmSequenceStruct* ctl_pattern(Name mnemonic, Name source, Name destination);
 /// The header's patterns, in file order, for strategy 1 (keywords) or 2
-/// (sequence). Fatal "The strategy specified in commands is inconsistnet to the
-/// specification!" unless mc_strategy is that strategy.
+/// (sequence). Fatal, with the reader's strategy-mismatch message, unless
+/// mc_strategy (-I) is that strategy.
 void ctl_header(int strategy, AsmSequenceStruct* patterns);

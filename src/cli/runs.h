@@ -1,7 +1,7 @@
-// cli/runs.h: the runs that decide a check on a pushdown system by
-// saturation: reachability (-r), LTL, CTL and the emptiness of an alternating
-// system (-l2). A run reads, then checks; the check leaves what was read, so
-// it can be decided again on it.
+// cli/runs.h: the runs that decide a check by saturation: reachability (-r),
+// LTL and CTL on a pushdown system, and whether an alternating system has an
+// accepting run (-l2). A run reads, then checks; the check leaves what was
+// read, so it can be decided again on it.
 #pragma once
 
 /// The reachability run: run_read_reachability, then run_check. Every failure
