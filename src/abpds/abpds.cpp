@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "abpds/head_chains.h"
 #include "base/avl.h"
 #include "base/common.h"
 #include "base/hashtable.h"
@@ -77,44 +78,23 @@ int last_cell_id = 0;
 /// The collection array grows in steps of this many entries.
 constexpr int kRightSideStep = 20;
 
-/// The records of one kind come from a pool of their own: the fixpoint makes
-/// and releases partial rules by the million.
-template <class T>
-RecordPool& abpds_pool() {
-  static RecordPool pool(sizeof(T));
-  return pool;
-}
-
+/// Records come from pools: the fixpoint makes and releases partial rules by
+/// the million.
 template <class T>
 T* abpds_new() {
-  return static_cast<T*>(abpds_pool<T>().take());
+  return static_cast<T*>(record_pool_of<T>().take());
 }
 
 template <class T>
 void abpds_free(T* p) {
-  abpds_pool<T>().give(p);
+  record_pool_of<T>().give(p);
 }
 
 // ---- head chains ----------------------------------------------------------------------
 // Chains are picked by the plain hash (hash AND mask): the alternating
 // automata hash their own heads the same way.
 
-struct AbpdsHeadKey {
-  Name state;
-  Name stack;
-};
-
-struct AbpdsHeadChains : HashTableFields<ABPDSHeadStruct> {
-  using Key = AbpdsHeadKey;
-  static auto compare(const ABPDSHeadStruct& h, const AbpdsHeadKey& k) {
-    return std::tie(h.state, h.stack) <=> std::tie(k.state, k.stack);
-  }
-  static constexpr HashTableGrowth growth = HashTableGrowth::after_link;
-};
-
-HashTable<AbpdsHeadChains> abpds_chains(ABPDSHeadTable table) {
-  return HashTable<AbpdsHeadChains>(table->data, table->size, &table->mask);
-}
+auto abpds_chains(ABPDSHeadTable table) { return head_pair_chains(table); }
 
 /// The head (state, stack), created and inserted when missing.
 ABPDSHead abpds_head_get(ABPDSHeadTable table, Name state, Name stack) {
@@ -170,12 +150,13 @@ int abpds_aux(const ABPDSRightSideStruct* m) {
   return m->index != 0 ? m->aux.Binding.id : m->aux.rel;
 }
 
+}  // namespace
+
 bool abpds_same_member(const ABPDSRightSideStruct* a, const ABPDSRightSideStruct* b) {
   return a->state == b->state && a->index == b->index && abpds_aux(a) == abpds_aux(b) &&
          a->stack1 == b->stack1;
 }
 
-/// Every member of `a` has an equal member in `b`.
 bool abpds_members_within(ABPDSRightSideofTransition a, ABPDSRightSideofTransition b) {
   for (; a; a = a->next) {
     bool found = false;
@@ -187,8 +168,6 @@ bool abpds_members_within(ABPDSRightSideofTransition a, ABPDSRightSideofTransiti
   return true;
 }
 
-/// A label of `l` for every label of `probe`: matched by index and binding,
-/// and by state too when `with_state`.
 bool abpds_labels_within(ABPDSTransLabel probe, ABPDSTransLabel l, bool with_state) {
   for (; probe; probe = probe->next) {
     bool found = false;
@@ -200,6 +179,8 @@ bool abpds_labels_within(ABPDSTransLabel probe, ABPDSTransLabel l, bool with_sta
   }
   return true;
 }
+
+namespace {
 
 /// The equality of ABPDSStrictAppend2TransList: a new label matches a stored
 /// one regardless of its state, a stored label needs a new one of its state.
@@ -463,12 +444,12 @@ ABPDSHead ABPDS_head_create(Name state, Name stack) {
 
 ABPDSHead ABPDS_head_find(ABPDSHeadTable table, Name state, Name stack) {
   if (!table || !table->data) return nullptr;
-  return abpds_chains(table).find(compute_hash_value(state, stack), AbpdsHeadKey{state, stack});
+  return abpds_chains(table).find(compute_hash_value(state, stack), HeadPairKey{state, stack});
 }
 
 ABPDSHead ABPDS_head_table_insert(ABPDSHeadTable table, ABPDSHead head) {
   ABPDSHead in =
-      abpds_chains(table).insert(head, AbpdsHeadKey{head->state, head->stack}, table->fill);
+      abpds_chains(table).insert(head, HeadPairKey{head->state, head->stack}, table->fill);
   if (in != head) {
     ABPDS_head_delete(head);
     return in;
@@ -607,7 +588,7 @@ void ABPDS_head_delete(ABPDSHead head) {
 
 void ABPDS_head_table_delete(ABPDSHeadTable table) {
   if (!table) return;
-  HashTable<AbpdsHeadChains> chains = abpds_chains(table);
+  auto chains = abpds_chains(table);
   if (table->data) chains.for_each([](ABPDSHead h) { ABPDS_head_delete(h); });
   chains.destroy();
   abpds_free(table);

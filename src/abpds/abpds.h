@@ -221,6 +221,14 @@ void ABPDSAppend2TransList(ABPDSHeadTable table, ABPDSTransition trans);
 /// transition is filed under the head of its first member; else filed as
 /// ABPDSAppend2TransList but appended, and 1.
 int ABPDSStrictAppend2TransList(ABPDSHeadTable table, ABPDSTransition trans);
+/// Whether two members are the same: state, index, stack1 and aux (a Name at
+/// index 0, a binding's handle otherwise); stack2 is not compared.
+bool abpds_same_member(const ABPDSRightSideStruct* a, const ABPDSRightSideStruct* b);
+/// Every member of `a` has the same member in `b`.
+bool abpds_members_within(ABPDSRightSideofTransition a, ABPDSRightSideofTransition b);
+/// A label of `l` for every label of `probe`: matched by index and binding,
+/// and by state too when `with_state`.
+bool abpds_labels_within(ABPDSTransLabel probe, ABPDSTransLabel l, bool with_state);
 /// Blanks (rule = null) the first record of `trans` under the head of each of
 /// its members (once per distinct head, as the backward filing files it),
 /// making a missing head empty.

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "abpds/head_chains.h"
 #include "abpds/product.h"
 #include "base/common.h"
 #include "base/pool.h"
@@ -17,14 +18,6 @@
 
 namespace {
 
-/// The records of one kind come from a pool of their own: a level makes and
-/// releases transitions and targets by the million.
-template <class T>
-RecordPool& afa_pool() {
-  static RecordPool pool(sizeof(T));
-  return pool;
-}
-
 const common_start_values<afa, isomorphicChecking, base, preStarTable, afa_processing> afa_start;
 
 // ---- head chains ----------------------------------------------------------------------
@@ -32,22 +25,7 @@ const common_start_values<afa, isomorphicChecking, base, preStarTable, afa_proce
 // chains run from the largest (state, symbol) down and the buckets double
 // once the count before an insertion reaches three quarters of their number.
 
-struct AfaHeadKey {
-  Name state;
-  Name stack;
-};
-
-struct AfaHeadChains : HashTableFields<AFATransHeadStruct> {
-  using Key = AfaHeadKey;
-  static auto compare(const AFATransHeadStruct& h, const AfaHeadKey& k) {
-    return std::tie(h.state, h.stack) <=> std::tie(k.state, k.stack);
-  }
-  static constexpr HashTableGrowth growth = HashTableGrowth::after_link;
-};
-
-HashTable<AfaHeadChains> afa_chains(AFATransTable table) {
-  return HashTable<AfaHeadChains>(table->data, table->size, &table->mask);
-}
+auto afa_chains(AFATransTable table) { return head_pair_chains(table); }
 
 // ---- small helpers --------------------------------------------------------------------
 
@@ -71,7 +49,7 @@ bool afa_right_side_subset(AFARightSideofTransition sub, AFARightSideofTransitio
 // loops share theirs).
 void afa_free_record(AFATransition trans) {
   afa_release_binding(trans->Binding);
-  afa_pool<AFATransitionStruct>().give(trans);
+  record_pool_of<AFATransitionStruct>().give(trans);
 }
 
 // `bdd` ∧ `restriction` when the rule restricts its valuations; consumes `bdd`.
@@ -141,7 +119,7 @@ AFATransTable AFA_head_table_empty() {
 AFARightSideofTransition AFAInitRightSideofTrans(Name state, int index, DdNode bdd,
                                                  AFARightSideofTransition next) {
   AFARightSideofTransition rs =
-      static_cast<AFARightSideofTransition>(afa_pool<AFARightSideStruct>().take());
+      static_cast<AFARightSideofTransition>(record_pool_of<AFARightSideStruct>().take());
   rs->state = state;
   rs->Binding = bdd;
   rs->index = index;
@@ -151,7 +129,7 @@ AFARightSideofTransition AFAInitRightSideofTrans(Name state, int index, DdNode b
 
 AFATransition AFACreateTrans(Name state, DdNode bdd, Name stack, int index,
                              AFARightSideofTransition rightSide) {
-  AFATransition t = static_cast<AFATransition>(afa_pool<AFATransitionStruct>().take());
+  AFATransition t = static_cast<AFATransition>(record_pool_of<AFATransitionStruct>().take());
   *t = AFATransitionStruct{};
   t->fromState = state;
   t->Binding = bdd;
@@ -419,7 +397,7 @@ int AFA_head_table_compare(AFATransTable table1, AFATransTable table2) {
 // ---- heads ---------------------------------------------------------------------------
 
 AFATransHead afatrans_head_create(Name state, Name stack) {
-  AFATransHead h = static_cast<AFATransHead>(afa_pool<AFATransHeadStruct>().take());
+  AFATransHead h = static_cast<AFATransHead>(record_pool_of<AFATransHeadStruct>().take());
   *h = AFATransHeadStruct{};
   h->state = state;
   h->stack = stack;
@@ -439,9 +417,9 @@ void afa_head_add_rule(AFATransHead head, AFATransition trans) {
 }
 
 AFATransHead afatrans_head_table_insert(AFATransTable table, AFATransHead head) {
-  HashTable<AfaHeadChains> chains = afa_chains(table);
-  const AfaHeadKey key{head->state, head->stack};
-  HashTable<AfaHeadChains>::Slot slot = chains.locate(head->hash, key);
+  auto chains = afa_chains(table);
+  const HeadPairKey key{head->state, head->stack};
+  auto slot = chains.locate(head->hash, key);
   if (slot.found) {
     afatrans_head_delete(head);
     return *slot.link;
@@ -453,7 +431,7 @@ AFATransHead afatrans_head_table_insert(AFATransTable table, AFATransHead head) 
 
 AFATransHead afatrans_head_table_find(AFATransTable table, Name state, Name stack) {
   if (!table || !table->data) return nullptr;
-  return afa_chains(table).find(compute_hash_value(state, stack), AfaHeadKey{state, stack});
+  return afa_chains(table).find(compute_hash_value(state, stack), HeadPairKey{state, stack});
 }
 
 // ---- release -------------------------------------------------------------------------
@@ -462,7 +440,7 @@ void AFADeleteRightSide(AFARightSideofTransition rs) {
   while (rs) {
     AFARightSideofTransition next = rs->next;
     afa_release_binding(rs->Binding);
-    afa_pool<AFARightSideStruct>().give(rs);
+    record_pool_of<AFARightSideStruct>().give(rs);
     rs = next;
   }
 }
@@ -484,12 +462,12 @@ void afatrans_head_delete(AFATransHead head) {
     AFADeleteTrans(t);
     t = next;
   }
-  afa_pool<AFATransHeadStruct>().give(head);
+  record_pool_of<AFATransHeadStruct>().give(head);
 }
 
 void afatrans_head_table_delete(AFATransTable table) {
   if (!table) return;
-  HashTable<AfaHeadChains> chains = afa_chains(table);
+  auto chains = afa_chains(table);
   if (table->data) chains.for_each([](AFATransHead h) { afatrans_head_delete(h); });
   chains.destroy();
   common_free(table, sizeof(AFATransTableStruct));

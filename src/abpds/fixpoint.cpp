@@ -128,12 +128,6 @@ DdNode bind_further(ABPDSTransition r, DdNode d, DdNode b, ABPDSRightSideofTrans
   }
 }
 
-int members(ABPDSRightSideofTransition m) {
-  int n = 0;
-  for (; m; m = m->next) n++;
-  return n;
-}
-
 bool is_final(Name state) { return state == afa.finalState; }
 
 /// Whether member `m` can be matched by the automaton transition `t`.
@@ -145,20 +139,15 @@ bool matches(ABPDSRightSideofTransition m, AFATransition t) {
   return m->index == t->index || (m->index == t->index + 1 && accepting(m->state, m->stack1));
 }
 
-/// Whether `m` repeats the member `matched`: a conjunction that names a
-/// configuration twice needs it once, and the transition that matches one
-/// matches the other alike (a partial rule still waiting for the repeat would
-/// be refused as equal, as a set, to the rule it came from).
-bool same_member(ABPDSRightSideofTransition m, ABPDSRightSideofTransition matched) {
-  if (m->state != matched->state || m->index != matched->index || m->stack1 != matched->stack1)
-    return false;
-  return m->index == 0 ? m->aux.rel == matched->aux.rel : m->aux.Binding == matched->aux.Binding;
-}
+// A conjunction that names a configuration twice needs it once, and the
+// transition that matches one repeat matches the others alike, so a match
+// consumes every repeat of the member (a partial rule still waiting for a
+// repeat would be refused as equal, as a set, to the rule it came from).
 
 /// Whether every member repeats the first: such a conjunction is one member.
 bool only_repeats(ABPDSRightSideofTransition first) {
   for (ABPDSRightSideofTransition m = first->next; m; m = m->next)
-    if (!same_member(m, first)) return false;
+    if (!abpds_same_member(m, first)) return false;
   return true;
 }
 
@@ -252,25 +241,6 @@ void add_transition(Name state, DdNode bdd, Name stack, AFARightSideofTransition
   AFAAppend2TransList(preStarTable, AFACreateTrans(state, bdd, stack, current_level, targets));
 }
 
-bool members_within(ABPDSRightSideofTransition a, ABPDSRightSideofTransition b) {
-  for (; a; a = a->next) {
-    ABPDSRightSideofTransition e = b;
-    while (e && !same_member(a, e)) e = e->next;
-    if (!e) return false;
-  }
-  return true;
-}
-
-bool labels_within(ABPDSTransLabel a, ABPDSTransLabel b) {
-  for (; a; a = a->next) {
-    ABPDSTransLabel e = b;
-    while (e && !(e->state == a->state && e->Binding == a->Binding && e->index == a->index))
-      e = e->next;
-    if (!e) return false;
-  }
-  return true;
-}
-
 /// Whether partial rule `q` is at least as general as `p`: the same rule and
 /// binding, waiting for no member that `p` does not wait for, having
 /// collected no target that `p` has not. Whatever completes `p` completes `q`
@@ -282,9 +252,9 @@ bool more_general(ABPDSTransition q, ABPDSTransition p) {
   if (q == p || q->fromState != p->fromState || q->fromStack != p->fromStack || q->rel != p->rel ||
       q->bdd != p->bdd || q->var != p->var)
     return false;
-  if (!members_within(q->rightSide, p->rightSide)) return false;
-  if (ctpl() && !members_within(p->rightSide, q->rightSide)) return false;
-  return labels_within(q->label, p->label);
+  if (!abpds_members_within(q->rightSide, p->rightSide)) return false;
+  if (ctpl() && !abpds_members_within(p->rightSide, q->rightSide)) return false;
+  return abpds_labels_within(q->label, p->label, true);
 }
 
 /// Whether a filed partial rule is at least as general as `p`. Such a rule
@@ -362,7 +332,7 @@ void conjunction_step(PartialRules& partial, ABPDSTransition r, AFATransition t)
   ABPDSTransition p = new_partial(r, r->rel, bdd);
   ABPDSRightSideofTransition* tail = &p->rightSide;
   for (ABPDSRightSideofTransition m = r->rightSide; m; m = m->next) {
-    if (same_member(m, matched)) continue;
+    if (abpds_same_member(m, matched)) continue;
     ABPDSRightSideofTransition c = ABPDSInitRightSideofTransition(m->state, 0, m->stack1, 0);
     c->aux = m->aux;
     append(tail, c);
@@ -412,7 +382,7 @@ void rule_step(PartialRules& partial, AFATransition t, RuleStepMode mode) {
   for (ABPDSRule rec = h ? h->rules : nullptr; rec; rec = rec->next) {
     ABPDSTransition r = rec->rule;
     if (!r || !r->rightSide) continue;
-    if (members(r->rightSide) > 1 && !only_repeats(r->rightSide)) {
+    if (r->rightSide->next && !only_repeats(r->rightSide)) {
       conjunction_step(partial, r, t);
     } else if (r->rightSide->stack2) {
       push_step(partial, r, t, mode);
@@ -463,7 +433,7 @@ void partial_step(PartialRules& partial, ABPDSTransition m_rule, AFATransition t
     ABPDSTransition p = new_partial(m_rule, m_rule->rel, bdd);
     ABPDSRightSideofTransition* tail = &p->rightSide;
     for (ABPDSRightSideofTransition m = first; m; m = m->next)
-      if (!same_member(m, matched)) append(tail, copy_member(m));
+      if (!abpds_same_member(m, matched)) append(tail, copy_member(m));
     p->label = copy_labels(m_rule->label);
     const bool added = merge_targets(&p->label, t);
     const bool narrower = !ctpl() || bdd == m_rule->bdd;

@@ -59,3 +59,10 @@ class RecordPool {
   void* free_ = nullptr;  ///< given-back records, linked through their first word
   long live_ = 0;
 };
+
+/// The one pool of records of type `T`, made at its first use.
+template <class T>
+RecordPool& record_pool_of() {
+  static RecordPool pool(sizeof(T));
+  return pool;
+}
