@@ -15,12 +15,25 @@ Families (the size argument scales each one):
   counter-states W the same system with the 2^W values of v spelled out as
                    control states.
 
+Boolean programs (read with "stacksat -b"):
+
+  bp-chain N       functions f0 .. f(N-1) over 8 globals; f_i calls f_(i+1)
+                   twice; 12 statements per function.
+  bp-rec N         N mutually recursive functions over 4 globals; every third
+                   one has 6 parameters and returns bool<6>.
+  bp-pairs N       globals x1 .. xN, y1 .. yN; main sets each y_i := x_i and
+                   tests the pairs.
+  bp-globals M     64 functions over M globals, each touching 2 of them.
+
 The model goes to --output (standard output by default). On standard output
 (standard error when the model goes there) the generator prints one line per
 fact, "key value":
 
   rules N            the number of rules written
-  reach S:Y          a reachability target that is reachable
+  statements N       (boolean programs, instead of rules) the number of
+                     statements, nested ones included
+  reach S:Y          a reachability target that is reachable (for a boolean
+                     program a statement label L)
   unreach S:Y        a target that is not: its state is entered only from a
                      stack symbol that no rule and no start stack ever holds
   ltl-holds F        (rec only) an LTL formula that holds
@@ -506,6 +519,468 @@ def gen_counter(w, args, spelled):
 
 
 # ---------------------------------------------------------------------------
+# Boolean programs (read with "stacksat -b").
+#
+# An expression is ("v", name), ("c", 0 or 1), ND, ("!", e) or (op, [a, b,
+# ...]), a left-associated chain of one binary operator. ND stands only as a
+# whole value or condition. A statement is (label or None, kind, ...):
+# ("asgn", targets, values), ("call", targets, callee, args), ("assume", e),
+# ("if", cond, body), ("while", cond, body), ("return", values), ("skip",).
+
+ND = ("nd",)
+BP_OPS = ("=>", "|", "^", "&", "=", "!=")
+
+
+def V(name):
+    return ("v", name)
+
+
+def bp_not(e):
+    return ("!", e)
+
+
+def bp_op(op, *xs):
+    return (op, list(xs))
+
+
+def bp_expr_text(e):
+    """The text of an expression. A chain is written flat (the reader's
+    binary levels associate to the left), every other compound operand in
+    parentheses, so that no precedence decides the meaning and long chains
+    do not nest."""
+    kind = e[0]
+    if kind == "v":
+        return e[1]
+    if kind == "c":
+        return "T" if e[1] else "F"
+    if kind == "nd":
+        return "*"
+    if kind == "!":
+        # "!" takes one atom: "!(!a)", never "!!a".
+        inner = e[1]
+        text = bp_expr_text(inner)
+        return "!" + (text if inner[0] in ("v", "c") else "(%s)" % text)
+    parts = []
+    for x in e[1]:
+        if x[0] == "nd":
+            raise ValueError("* stands only as a whole expression")
+        text = bp_expr_text(x)
+        parts.append("(%s)" % text if x[0] in BP_OPS else text)
+    return (" %s " % kind).join(parts)
+
+
+def bp_cond_text(e):
+    return "(%s)" % bp_expr_text(e)
+
+
+class BoolProg:
+    """Globals and functions (dicts: name, returns 0 for void or the number
+    of results, params, locals, body), written in that order; the first
+    function is main."""
+
+    def __init__(self, comment):
+        self.comment = comment
+        self.globals = []
+        self.functions = []
+
+    def function(self, name, returns, params, locals_, body):
+        self.functions.append({"name": name, "returns": returns,
+                               "params": params, "locals": locals_,
+                               "body": body})
+
+    def statements(self):
+        def count(body):
+            n = 0
+            for s in body:
+                n += 1
+                if s[1] in ("if", "while"):
+                    n += count(s[3])
+            return n
+        return sum(count(f["body"]) for f in self.functions)
+
+    def write(self, out):
+        for line in self.comment:
+            out.write("// %s\n" % line)
+        out.write("\n")
+        names = self.globals
+        for i in range(0, len(names), 12):
+            last = i + 12 >= len(names)
+            out.write("%s%s%s\n" % ("decl " if i == 0 else "     ",
+                                    ", ".join(names[i:i + 12]),
+                                    ";" if last else ","))
+        for f in self.functions:
+            kind = ("void" if f["returns"] == 0 else "bool"
+                    if f["returns"] == 1 else "bool<%d>" % f["returns"])
+            out.write("\n%s %s(%s)\nbegin\n"
+                      % (kind, f["name"], ", ".join(f["params"])))
+            if f["locals"]:
+                out.write("  decl %s;\n" % ", ".join(f["locals"]))
+            self.write_body(out, f["body"], 1)
+            out.write("end\n")
+
+    def write_body(self, out, body, depth):
+        pad = "  " * depth
+        for s in body:
+            label, kind = s[0], s[1]
+            lead = pad + ("%s: " % label if label else "")
+            if kind == "asgn":
+                out.write("%s%s := %s;\n"
+                          % (lead, ", ".join(s[2]),
+                             ", ".join(bp_expr_text(v) for v in s[3])))
+            elif kind == "call":
+                call = "%s(%s)" % (s[3], ", ".join(bp_expr_text(a)
+                                                   for a in s[4]))
+                out.write("%s%s%s;\n"
+                          % (lead, "%s := " % ", ".join(s[2])
+                             if s[2] else "", call))
+            elif kind == "assume":
+                out.write("%sassume(%s);\n" % (lead, bp_expr_text(s[2])))
+            elif kind == "if":
+                out.write("%sif %s then\n" % (lead, bp_cond_text(s[2])))
+                self.write_body(out, s[3], depth + 1)
+                out.write("%sfi\n" % pad)
+            elif kind == "while":
+                out.write("%swhile %s do\n" % (lead, bp_cond_text(s[2])))
+                self.write_body(out, s[3], depth + 1)
+                out.write("%sod\n" % pad)
+            elif kind == "return":
+                out.write("%sreturn%s;\n"
+                          % (lead, "".join(" " + ", ".join(
+                              bp_expr_text(v) for v in s[2]))
+                             if s[2] else ""))
+            else:
+                out.write("%sskip;\n" % lead)
+
+
+def st(kind, *fields, label=None):
+    return (label, kind) + fields
+
+
+def asgn(targets, *values, label=None):
+    return st("asgn", targets.split(), list(values), label=label)
+
+
+def bp_reach_if(cond, label):
+    return st("if", cond, [st("skip", label=label)])
+
+
+BP_REACH = "goal_reach"
+BP_UNREACH = "goal_unreach"
+
+
+def gen_bp_chain(n, args):
+    g = ["g%d" % k for k in range(8)]
+    p = BoolProg(["boolean program: call chain of %d functions over 8 globals"
+                  % n,
+                  "f_i calls f_(i+1) twice; the last calls nothing"])
+    p.globals = g
+    # main keeps u true across the call: the test after it cannot succeed.
+    p.function("main", 0, [], ["u", "r"], [
+        asgn("u r", ("c", 1), ND),
+        st("call", ["r"], "f0", [V("r"), V("g0")]),
+        bp_reach_if(bp_not(V("u")), BP_UNREACH),
+    ])
+    for i in range(n):
+        ga, gb, gc, gd, ge = (V(g[(i + k) % 8]) for k in (0, 1, 3, 5, 2))
+        l0, l1, p0, p1 = V("l0"), V("l1"), V("p0"), V("p1")
+        last = i + 1 == n
+        callee = "f%d" % (i + 1)
+        body = [
+            asgn("l0 l1", p1, bp_op("^", p0, ge)),
+            st("asgn", [ga[1], gb[1]],
+               [bp_op("&", gb, l0), bp_op("|", bp_not(ga), p1)]),
+            st("if", ND, [st("asgn", ["l0", gc[1]],
+                             [bp_op("^", l1, gc), l0])]),
+            st("while", ND, [st("asgn", ["l1", gd[1]], [gd, bp_not(l1)])]),
+            asgn("l0", bp_op("=", l0, gd)) if last else
+            st("call", ["l0"], callee, [l1, ge]),
+            # l1 is chosen freely, so some choice passes the assume.
+            st("asgn", ["l1", ga[1]], [ND, l0]),
+            st("assume", bp_op("!=", l1, ga)),
+            st("skip", label=BP_REACH) if last else
+            st("call", ["l1"], callee, [gb, bp_not(l1)]),
+            st("asgn", [gc[1]], [bp_op("=", l0, l1)]),
+            st("return", [bp_op("|", l0, bp_op("&", gb, l1))]),
+        ]
+        p.function("f%d" % i, 1, ["p0", "p1"], ["l0", "l1"], body)
+    return p, [("reach", BP_REACH), ("unreach", BP_UNREACH)]
+
+
+def gen_bp_rec(n, args):
+    g = ["g%d" % k for k in range(4)]
+    p = BoolProg(["boolean program: %d mutually recursive functions over 4 "
+                  "globals" % n,
+                  "f_i may call f_(i+1), f_(2i+1) and f_(i+n/3+1) (mod n);",
+                  "every third one has 6 parameters and returns bool<6>"])
+    p.globals = g
+    six = lambda i: i % 3 == 0
+    rs = ["r%d" % k for k in range(6)]
+    # Every function of 6 results returns e and !e last, so the two last
+    # results never agree.
+    p.function("main", 0, [], rs, [
+        st("call", rs, "f0", [V(r) for r in rs[:4]] + [V("g0"), V("g1")]),
+        bp_reach_if(bp_op("=", V("r4"), V("r5")), BP_UNREACH),
+    ])
+    l0, l1 = V("l0"), V("l1")
+
+    def call(i, j):
+        """The call of f_j in f_i and the statement that takes its results."""
+        gk = V(g[i % 4])
+        if six(j):
+            return [st("call", rs, "f%d" % j,
+                       [l0, l1, V("g0"), bp_not(l0), gk, V("p0")]),
+                    st("asgn", ["l0", "l1"],
+                       [bp_op("^", V("r0"), V("r5")), V("r4")])]
+        return [st("call", ["l0"], "f%d" % j, [l1, gk]),
+                st("asgn", [gk[1], "l1"], [l0, bp_not(l1)])]
+
+    for i in range(n):
+        params = ["p%d" % k for k in range(6 if six(i) else 2)]
+        callees = [(i + 1) % n, (2 * i + 1) % n, (i + n // 3 + 1) % n]
+        locals_ = ["l0", "l1"] + (rs if any(six(j) for j in callees) else [])
+        gk, gm = V(g[i % 4]), V(g[(i + 1) % 4])
+        body = [asgn("l0 l1", V(params[-1]), bp_op("^", V("p0"), gk))]
+        if i + 1 == n:
+            # Reached through the first call of every function before it.
+            body.append(st("skip", label=BP_REACH))
+        body += [
+            st("if", ND, call(i, callees[0])),
+            st("while", ND, [st("asgn", [gm[1], "l1"], [l1, bp_not(gm)])]),
+            st("if", ND, call(i, callees[1])),
+            st("if", ND, call(i, callees[2])),
+        ]
+        if six(i):
+            e = bp_op("^", l0, V("g1"))
+            body.append(st("return", [l0, l1, V("g0"), V("p0"), e,
+                                      bp_not(e)]))
+        else:
+            body.append(st("return", [bp_op("&", l0, l1)]))
+        p.function("f%d" % i, 6 if six(i) else 1, params, locals_, body)
+    return p, [("reach", BP_REACH), ("unreach", BP_UNREACH)]
+
+
+def gen_bp_pairs(n, args):
+    xs = ["x%d" % k for k in range(1, n + 1)]
+    ys = ["y%d" % k for k in range(1, n + 1)]
+    p = BoolProg(["boolean program: %d pairs of globals, y_i := x_i" % n,
+                  "declared x1 ... x%d, y1 ... y%d" % (n, n)])
+    p.globals = xs + ys
+    body = [asgn("%s" % y, V(x)) for x, y in zip(xs, ys)]
+    same = [bp_op("=", V(x), V(y)) for x, y in zip(xs, ys)]
+    differ = [bp_op("!=", V(x), V(y)) for x, y in zip(xs, ys)]
+    # After the assignments every pair agrees.
+    body.append(bp_reach_if(("&", same + [V("x1")]), BP_REACH))
+    body.append(bp_reach_if(("|", differ), BP_UNREACH))
+    p.function("main", 0, [], [], body)
+    return p, [("reach", BP_REACH), ("unreach", BP_UNREACH)]
+
+
+def gen_bp_globals(m, args):
+    g = ["g%d" % k for k in range(m)]
+    nf = 64
+    p = BoolProg(["boolean program: %d functions over %d globals, 2 each"
+                  % (nf, m),
+                  "main calls each once; every function keeps the parity "
+                  "of the globals"])
+    p.globals = g
+
+    def touched(j):
+        # Spread over all globals when there are enough of them.
+        return j * m // (2 * nf) if m >= 2 * nf else j % m
+
+    parity = ("^", [V(x) for x in g]) if m > 1 else V(g[0])
+    main = [asgn("q", parity)]
+    main += [st("call", [], "f%d" % k, []) for k in range(nf)]
+    main.append(bp_reach_if(bp_op("!=", V("q"), parity), BP_UNREACH))
+    p.function("main", 0, [], ["q"], main)
+    for k in range(nf):
+        a, b = V(g[touched(2 * k)]), V(g[touched(2 * k + 1)])
+        body = [
+            st("asgn", ["l"], [bp_op("&", a, b)]),
+            # A swap and a flip of both keep the parity.
+            st("if", ND, [st("asgn", [a[1], b[1]], [b, a])]),
+            st("if", V("l"), [st("asgn", [a[1], b[1]],
+                                 [bp_not(a), bp_not(b)])]),
+        ]
+        if k + 1 == nf:
+            body.append(bp_reach_if(bp_op("&", a, bp_not(b)), BP_REACH))
+        p.function("f%d" % k, 0, [], ["l"], body)
+    return p, [("reach", BP_REACH), ("unreach", BP_UNREACH)]
+
+
+def bp_compile_expr(e, index):
+    """A function from a valuation (a tuple of 0/1 by `index`) to the value
+    of e, which holds no ND."""
+    kind = e[0]
+    if kind == "v":
+        i = index[e[1]]
+        return lambda s: s[i]
+    if kind == "c":
+        v = e[1]
+        return lambda s: v
+    if kind == "!":
+        f = bp_compile_expr(e[1], index)
+        return lambda s: 1 - f(s)
+    fs = [bp_compile_expr(x, index) for x in e[1]]
+    step = {"&": lambda a, b: a & b, "|": lambda a, b: a | b,
+            "^": lambda a, b: a ^ b, "!=": lambda a, b: a ^ b,
+            "=": lambda a, b: 1 - (a ^ b),
+            "=>": lambda a, b: (1 - a) | b}[kind]
+
+    def value(s):
+        v = fs[0](s)
+        for f in fs[1:]:
+            v = step(v, f(s))
+        return v
+    return value
+
+
+def bp_choices(values, index):
+    """A function from a valuation to every tuple the values can take."""
+    fs = [None if v == ND else bp_compile_expr(v, index) for v in values]
+
+    def all_of(s):
+        return itertools.product(*[(0, 1) if f is None else (f(s),)
+                                   for f in fs])
+    return all_of
+
+
+def bp_flatten(f, globals_):
+    """The body of f as instructions (kind, ..., next) over valuations of
+    the globals and then f's parameters and locals; the last instruction is
+    the exit. Returns the instructions and the label of each one."""
+    names = list(globals_) + f["params"] + f["locals"]
+    index = {x: i for i, x in enumerate(names)}
+    code, labels = [], {}
+
+    def new():
+        code.append(None)
+        return len(code) - 1
+
+    def block(body, cont):
+        # Built back to front, so that each statement knows its successor.
+        pc = cont
+        for s in reversed(body):
+            pc = one(s, pc)
+        return pc
+
+    def one(s, cont):
+        label, kind = s[0], s[1]
+        at = new()
+        if label:
+            labels[at] = label
+        if kind == "asgn":
+            code[at] = ("asgn", [index[t] for t in s[2]],
+                        bp_choices(s[3], index), cont)
+        elif kind == "call":
+            code[at] = ("call", [index[t] for t in s[2]], s[3],
+                        bp_choices(s[4], index), cont)
+        elif kind == "assume":
+            code[at] = ("assume", bp_compile_expr(s[2], index), cont)
+        elif kind in ("if", "while"):
+            cond = None if s[2] == ND else bp_compile_expr(s[2], index)
+            body = block(s[3], at if kind == "while" else cont)
+            code[at] = ("branch", cond, body, cont)
+        elif kind == "return":
+            code[at] = ("return", bp_choices(s[2], index))
+        else:
+            code[at] = ("skip", cont)
+        return at
+
+    exit_pc = new()
+    code[exit_pc] = ("return", bp_choices([], index))
+    start = block(f["body"], exit_pc)
+    return code, labels, start, len(f["params"]), len(f["locals"])
+
+
+def bp_verify(prog, facts, info):
+    """Explicit reachability of the labels: every valuation spelled out, the
+    functions summarised by entry (globals, arguments) and exit (globals,
+    results). All variables start free, as in the reader's semantics."""
+    ng = len(prog.globals)
+    funs = {}
+    for f in prog.functions:
+        funs[f["name"]] = bp_flatten(f, prog.globals)
+    seen = set()
+    work = []
+    entries = set()
+    summaries = {}
+    callers = {}
+    reached = set()
+
+    def push(fn, entry, pc, s):
+        key = (fn, entry, pc, s)
+        if key not in seen:
+            seen.add(key)
+            work.append(key)
+
+    def enter(fn, gv, argv):
+        entry = (gv, argv)
+        if (fn, entry) in entries:
+            return entry
+        entries.add((fn, entry))
+        _, _, start, _, nl = funs[fn]
+        for lv in itertools.product((0, 1), repeat=nl):
+            push(fn, entry, start, gv + argv + lv)
+        return entry
+
+    def resume(caller, gv, rv):
+        fn, entry, pc, s, targets = caller
+        s = list(gv + s[ng:])
+        for t, v in zip(targets, rv):
+            s[t] = v
+        push(fn, entry, pc, tuple(s))
+
+    for gv in itertools.product((0, 1), repeat=ng):
+        enter(prog.functions[0]["name"], gv, ())
+    while work:
+        fn, entry, pc, s = work.pop()
+        code, labels = funs[fn][0], funs[fn][1]
+        if pc in labels:
+            reached.add(labels[pc])
+        ins = code[pc]
+        kind = ins[0]
+        if kind == "asgn":
+            for vals in ins[2](s):
+                t = list(s)
+                for i, v in zip(ins[1], vals):
+                    t[i] = v
+                push(fn, entry, ins[3], tuple(t))
+        elif kind == "assume":
+            if ins[1](s):
+                push(fn, entry, ins[2], s)
+        elif kind == "branch":
+            for v in ((0, 1) if ins[1] is None else (ins[1](s),)):
+                push(fn, entry, ins[2] if v else ins[3], s)
+        elif kind == "call":
+            callee = ins[2]
+            caller = (fn, entry, ins[4], s, ins[1])
+            for argv in ins[3](s):
+                e = enter(callee, s[:ng], tuple(argv))
+                waiting = callers.setdefault((callee, e), [])
+                waiting.append(caller)
+                for gv, rv in list(summaries.get((callee, e), ())):
+                    resume(caller, gv, rv)
+        elif kind == "return":
+            done = summaries.setdefault((fn, entry), set())
+            for rv in ins[1](s):
+                out = (s[:ng], tuple(rv))
+                if out not in done:
+                    done.add(out)
+                    for caller in callers.get((fn, entry), ()):
+                        resume(caller, *out)
+        else:
+            push(fn, entry, ins[1], s)
+    info.write("verify entries %d states %d\n" % (len(entries), len(seen)))
+    good = True
+    for key, value in facts:
+        ok = (value in reached) == (key == "reach")
+        good = good and ok
+        info.write("verify %s %s %s\n" % (key, value, "ok" if ok else "WRONG"))
+    return good
+
+
+# ---------------------------------------------------------------------------
 # Alternating systems and never claims.
 
 IDENT = re.compile(r"[A-Za-z_][A-Za-z0-9_]*\Z")
@@ -631,7 +1106,17 @@ FAMILIES = {
     "rand-bool": gen_rand_bool,
     "counter-int": lambda w, a: gen_counter(w, a, False),
     "counter-states": lambda w, a: gen_counter(w, a, True),
+  "bp-chain": gen_bp_chain,
+  "bp-rec": gen_bp_rec,
+  "bp-pairs": gen_bp_pairs,
+  "bp-globals": gen_bp_globals,
 }
+
+# The reader's parser stack holds 10,000 entries, and its lists of functions,
+# statements and declarations are right-recursive: these bounds keep every
+# list well inside it.
+BP_MAX_SIZE = {"bp-chain": 4000, "bp-rec": 4000, "bp-pairs": 4000,
+               "bp-globals": 4000}
 
 
 def main():
@@ -639,8 +1124,9 @@ def main():
         description="Generate a scalable pushdown system in stacksat's text "
                     "format.",
         epilog="The size is the number of procedures (chain, rec), of rules "
-               "(rand, rand-bool) or of bits of v (counter-int, "
-               "counter-states).")
+               "(rand, rand-bool), of bits of v (counter-int, "
+               "counter-states), of functions (bp-chain, bp-rec), of pairs "
+               "(bp-pairs) or of globals (bp-globals).")
     ap.add_argument("family", choices=sorted(FAMILIES))
     ap.add_argument("size", type=int)
     ap.add_argument("-o", "--output", help="model file (default: stdout)")
@@ -658,7 +1144,8 @@ def main():
     ap.add_argument("--verify", action="store_true",
                     help="check both targets by explicit reachability, with "
                          "the valuations of the globals spelled out (slow "
-                         "for large systems)")
+                         "for large systems; for a boolean program every "
+                         "variable, so only for small ones)")
     ap.add_argument("--abpds-some", metavar="FILE",
                     help="write the system as an alternating system, each "
                          "rule its own transition")
@@ -683,6 +1170,10 @@ def main():
         ap.error("sizes must be positive")
     if args.family.startswith("counter") and args.size > 16:
         ap.error("at most 16 bits")
+    if args.family in BP_MAX_SIZE and args.size > BP_MAX_SIZE[args.family]:
+        ap.error("at most %d for %s" % (BP_MAX_SIZE[args.family], args.family))
+    if args.family == "bp-globals" and args.size < 2:
+        ap.error("bp-globals needs 2 globals at least")
     s, y = args.states, args.symbols
     if args.family.startswith("rand") \
             and args.size > s * y * s * (1 + y + y * y):
@@ -693,12 +1184,16 @@ def main():
     if args.accepting is not None and not alternating:
         ap.error("--accepting needs --abpds-some, --abpds-all, --claim-some "
                  "or --claim-all")
+    if alternating and args.family in BP_MAX_SIZE:
+        ap.error("%s is a boolean program, which an alternating system "
+                 "cannot express" % args.family)
     if alternating and args.family not in DEFAULT_ACCEPTING:
         ap.error("%s has guards over globals, which an alternating system "
                  "cannot express" % args.family)
 
     model, facts = FAMILIES[args.family](args.size, args)
-    if not model.decls:
+    program = isinstance(model, BoolProg)
+    if not program and not model.decls:
         # A CTL atom names a control state or a top symbol, so a head is
         # reached exactly when "EF (state && symbol)" holds. The CTL reader
         # knows no globals.
@@ -735,7 +1230,10 @@ def main():
     else:
         model.write(sys.stdout)
         info = sys.stderr
-    info.write("rules %d\n" % len(model.rules))
+    if program:
+        info.write("statements %d\n" % model.statements())
+    else:
+        info.write("rules %d\n" % len(model.rules))
     for key, value in facts:
         if value is not None:
             info.write("%s %s\n" % (key, value))
@@ -743,7 +1241,8 @@ def main():
         info.write("accepting %s\n" % ",".join(accepting))
     if args.abpds_all:
         info.write("deadlocks %d\n" % deadlocks(model))
-    if args.verify and not verify(model, facts, info):
+    if args.verify and not (bp_verify if program else verify)(
+            model, facts, info):
         sys.exit(1)
 
 

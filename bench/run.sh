@@ -11,7 +11,8 @@
 #            the family's own); the cases given replace the default list
 #   CHECK    post-unreach, post-reach, pre-unreach, pre-reach, ltl-holds,
 #            ltl-fails, ctl-holds, ctl-fails, ef-reach, ef-unreach,
-#            abpds-some or abpds-all
+#            abpds-some or abpds-all; for the boolean programs (bp-*
+#            families) bp-read, bp-reach or bp-unreach
 #   -q       quick: the smallest sizes only
 #   -k       keep the scratch directory with the models and the outputs
 #   -t       wall-clock limit of one run in seconds (default 300)
@@ -24,7 +25,7 @@ keep=0
 limit=300
 
 usage() {
-    sed -n '5,17p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '5,18p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -64,6 +65,7 @@ elif [ $quick = 1 ]; then
         rand-bool:375:post-unreach rand-bool:375:post-reach
         counter-int:4:post-unreach counter-states:4:post-unreach
         rec:150:abpds-some rec:150:abpds-all rand:375:abpds-some
+        bp-chain:500:bp-read
     )
 else
     cases=(
@@ -88,6 +90,8 @@ else
         rec:600:abpds-some rec:1200:abpds-some rec:2400:abpds-some
         rec:600:abpds-all rec:1200:abpds-all rec:2400:abpds-all
         rand:1500:abpds-some
+        bp-chain:500:bp-read bp-chain:1000:bp-read bp-chain:2000:bp-read
+        bp-rec:1000:bp-read
     )
 fi
 
@@ -227,10 +231,27 @@ ctl_rows() {
     row "" "" "" "  $pcheck" "$secs" "$mb" "$pv"
 }
 
+# The verdict of a boolean-program check. Until the translation exists the
+# program reads the program, runs the analyses and refuses with this line:
+# bp-read counts that as done, bp-reach and bp-unreach as not yet possible.
+bp_refusal="error: the translation of boolean programs is not available yet"
+bp_verdict() {
+    local check=$1 expect=$2
+    if [ "$(cat rc)" = 1 ] && printf '%s\n' "$bp_refusal" | cmp -s - err
+    then
+        if [ "$check" = bp-read ]; then echo read; else echo "not yet"; fi
+    else
+        verdict "$expect"
+    fi
+}
+
 n=0
 for c in "${cases[@]}"; do
     IFS=: read -r family size check accepting <<< "$c"
     model=$scratch/models/$family-$size.pds
+    case $family in
+        bp-*) model=$scratch/models/$family-$size.bp ;;
+    esac
     facts=$scratch/models/$family-$size.info
     if [ ! -f "$model" ]; then
         if ! python3 "$here/gen.py" "$family" "$size" -o "$model" \
@@ -245,16 +266,29 @@ for c in "${cases[@]}"; do
     case $check in
         post-unreach|post-reach|pre-unreach|pre-reach|ltl-holds|ltl-fails) ;;
         ctl-holds|ctl-fails|ef-reach|ef-unreach|abpds-some|abpds-all) ;;
+        bp-read|bp-reach|bp-unreach) ;;
         *) row "$family" "$size" "$rules" "$check" - - "unknown check"
            continue ;;
     esac
+    # A boolean program counts statements, and has only its own checks.
+    case $family:$check in
+        bp-*:bp-*) rules=$(info "$facts" statements) ;;
+        bp-*:*) row "$family" "$size" "$(info "$facts" statements)" \
+                    "$check" - - "not a pushdown system"
+                continue ;;
+        *:bp-*) row "$family" "$size" "$rules" "$check" - - \
+                    "not a boolean program"
+                continue ;;
+    esac
     case $check in
-        post-unreach|pre-unreach)
+        post-unreach|pre-unreach|bp-unreach)
             target=$(info "$facts" unreach); expect=NO ;;
-        post-reach|pre-reach)
+        post-reach|pre-reach|bp-read|bp-reach)
             target=$(info "$facts" reach); expect=YES ;;
     esac
     case $check in
+        bp-read) args=(-b -o -q2 -r "$model" "$target") ;;
+        bp-reach|bp-unreach) args=(-b -r "$model" "$target") ;;
         post-*) args=(-r "$model" "$target") ;;
         pre-*) args=(-pB -r "$model" "$target") ;;
         ltl-holds|ltl-fails)
@@ -332,6 +366,9 @@ for c in "${cases[@]}"; do
     esac
     read -r secs kib < "$dir/time"
     mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-    row "$family" "$size" "$rules" "$check" "$secs" "$mb" \
-        "$(cd "$dir" && verdict "$expect")"
+    case $check in
+        bp-*) v=$(cd "$dir" && bp_verdict "$check" "$expect") ;;
+        *) v=$(cd "$dir" && verdict "$expect") ;;
+    esac
+    row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
 done

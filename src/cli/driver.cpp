@@ -8,7 +8,7 @@
 
 #include "base/common.h"
 #include "base/process.h"
-#include "boolprog/bpstruc.h"
+#include "boolprog/bporder.h"
 #include "cli/runs.h"
 #include "core/bdd.h"
 #include "core/cycle.h"

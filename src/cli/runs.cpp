@@ -12,7 +12,7 @@
 #include "abpds/fixpoint.h"
 #include "abpds/prepare.h"
 #include "base/common.h"
-#include "boolprog/bpstruc.h"
+#include "boolprog/bptrans.h"
 #include "core/ba.h"
 #include "core/bdd.h"
 #include "core/mcheck.h"

@@ -304,7 +304,7 @@ int bdd_split_point(const char* line, int len, int indent) {
 void bdd_print_cube() {
   common_strbuf_new();
   ps.literal = false;
-  const block_t* global = mc_blocks;
+  const block_t* global = mc_bp ? bp_global_block() : mc_blocks;
   const Copy gcopies[] = {P, Q, PP};
   for (int c = 0; c < 3; c++) bdd_print_block(global, copy_start(gcopies[c]), ps.dsc[c]);
   const Copy lcopies[] = {Y, YP, YPP, YPPP};

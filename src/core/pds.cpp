@@ -113,14 +113,15 @@ void pds_print_trans(PDSTransition pt) {
 }
 
 void pds_add_reach_target(PushdownSystem* pds, const char* target_label) {
+  Name state, symbol;
   if (mc_bp) {
-    pds_add_bp_reach_target(pds, target_label);
-    return;
+    bp_reach_target(target_label, &state, &symbol);
+  } else {
+    const char* colon = strchr(target_label, ':');
+    if (!colon) common_error("reachability target must be of the form %s", "state:stack_symbol");
+    state = name_create(std::string(target_label, colon).c_str());
+    symbol = name_create(colon + 1);
   }
-  const char* colon = strchr(target_label, ':');
-  if (!colon) common_error("reachability target must be of the form %s", "state:stack_symbol");
-  const Name state = name_create(std::string(target_label, colon).c_str());
-  const Name symbol = name_create(colon + 1);
   const Name target = name_create("$target");
   if (mc_poststar) {
     // The target leads into an accepting loop, so reaching it is an accepting

@@ -72,7 +72,7 @@ inline constinit Name mc_reach_target_label = 0;
 /// reached" with fullset (s, t the start state and the top of the non-empty
 /// start stack), and reach_target_state / reach_target_stack = the target.
 /// Fatal: "reachability target must be of the form %s". A boolean program
-/// (mc_bp) gives a statement label instead (pds_add_bp_reach_target).
+/// (mc_bp) gives a statement label instead (bp_reach_target).
 void pds_add_reach_target(PushdownSystem* pds, const char* target_label);
 
 /// Before a saturation, over the rules in list order: under post* gives each

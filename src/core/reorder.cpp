@@ -85,7 +85,7 @@ void reorder_print_position(int pos) {
     offset = (pos - 3 * g) % l;
     blk = mc_maxblock;
   }
-  const ident_t* id = mc_bp ? bp_ident_at(blk, offset) : reorder_ident_at(blk, offset);
+  const ident_t* id = mc_bp ? bp_slot_at(pos < 3 * g, offset) : reorder_ident_at(blk, offset);
   if (!id) {
     printf("%s\n", suffix);
     return;

@@ -2,9 +2,10 @@
 // boolprog/seam_boolprog.cpp.
 #pragma once
 
+#include "core/name.h"
+
 // Declared only: the hooks stand below the model and the layout in the
 // include graph, since both call them.
-struct PushdownSystem;
 struct block_t;
 struct ident_t;
 
@@ -12,13 +13,20 @@ struct ident_t;
 /// boolean program; null for 0 or a label without a block. Not owned.
 block_t* lookup_bp(int local);
 
-/// The variable of a boolean program at bit `offset` of block `blk` (blocks
-/// of boolean programs are laid out by slots), or null when none is known.
-const ident_t* bp_ident_at(const block_t* blk, int offset);
+/// The block that names a boolean program's globals in printouts: each global
+/// at its slot, the last declared first; null before a program is read.
+const block_t* bp_global_block();
 
-/// The reachability target of a boolean program: the statement label
-/// `target_label`, looked up in the program's label table, added to `pds`.
-void pds_add_bp_reach_target(PushdownSystem* pds, const char* target_label);
+/// The name of slot `offset` of the global part (`global`) or of the local
+/// part of a boolean program's layout, from its slot lists: the variable (or
+/// result or call buffer) that opened the slot; null when none is known.
+const ident_t* bp_slot_at(bool global, int offset);
+
+/// The head that the reachability target of a boolean program names: the
+/// program's control state and the stack symbol of the statement labelled
+/// `target_label` in the first function, in source order, that has it.
+/// Fatal "label %s not found" when no translated function has it.
+void bp_reach_target(const char* target_label, Name* state, Name* symbol);
 
 /// The witness run of a boolean program's reachability check in the
 /// program's own terms: the Newton text trace (-tN) or the XML trace (-tX).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the seeds of one entry as AFL++ wants them, one input per file:
 #   tests/fuzz/afl-seeds.sh <entry> <dir>
-# Model and claim entries take the tree's samples (examples/, tests/e2e/) and
+# Model, claim and boolean-program entries take the tree's samples (examples/, tests/e2e/) and
 # their own seed files; text entries take one line of their seed files each,
 # without its newline.
 set -eu
@@ -12,9 +12,10 @@ mkdir -p "$out"
 n=0
 take() { cp "$1" "$out/seed$((n += 1))"; }
 case $entry in
-  model-decl|model-rules|claim)
+  model-decl|model-rules|claim|bp)
     suffix=.pds
     [ "$entry" = claim ] && suffix=.ba
+    [ "$entry" = bp ] && suffix=.bp
     while IFS= read -r -d '' f; do
       [ "$(stat -c %s "$f")" -le 8192 ] || continue
       if [ "$entry" = model-rules ]; then grep -q 'Rules:' "$f" || continue; fi

@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iostream>
 
+#include "base/common.h"
+#include "boolprog/bpstruc.h"
 #include "cli/driver.h"
+#include "core/name.h"
 
 namespace fuzz {
 namespace {
@@ -42,6 +45,13 @@ const std::vector<std::string> kCtlWords = {
 const std::vector<std::string> kAbpdsWords = {
     "(", ")", "<", ">", ",", ";", "[", "]", "&", "-->", "accepting", "ACCEPTING", "true", "TRUE",
     "True", "#", "%", "{", "}", "\n", " ", "p", "q", "a", "b", "sharp", "AFAFinalState", "1"};
+const std::vector<std::string> kBpWords = {
+    "decl", "DECL", "Decl", "void", "bool", "bool<2>", "<", ">", "begin", "end", "END_FUNCTION",
+    "enforce", "if", "then", "elsif", "else", "fi", "while", "do", "od", "return", "skip",
+    "goto", "assert", "assume", "constrain", "print", "schoose", "dead", ":=", "=", "!=", "=>",
+    "&", "&&", "|", "||", "!", "~", "^", "*", "?", "'", "(", ")", "[", "]", ",", ";", ":",
+    "//", "\r", "\n", " ", "T", "F", "0", "1", "2", "128", "x", "g", "main", "f", "L",
+    "{a.b}", "c$$x"};
 const std::vector<std::string> kReachWords = {":", "q", "p", "error", "main", "f", "#",
                                               "sharp", "__s__", "::", " "};
 const std::vector<std::string> kOptionWords = {
@@ -84,6 +94,8 @@ const std::vector<Entry>& entries() {
       {"abpds", "in.abpds", ".abpds", any,
        {{"-s0", "-l2", "@"}, {"-s0", "-d", "-l2", "@"}, {"-s0", "-g", "-l2", "@"}},
        kAbpdsWords},
+      // The reader alone, without the translation.
+      {"bp", "in.bp", ".bp", any, {{kReadBp, "@"}}, kBpWords},
       {"ltl", nullptr, "", nullptr,
        {{"-s0", "model.pds", "@"}, {"-s0", "-pB", "model.pds", "@"}},
        kLtlWords},
@@ -174,6 +186,14 @@ struct Run {
 
 void* run_thread(void* arg) {
   Run* run = static_cast<Run*>(arg);
+  if (run->argv.size() == 4 && std::string(run->argv[1]) == kReadBp) {
+    // Set up as mc_main would before a reader runs.
+    common_resource_init();
+    name_global_empty();
+    bp_read(run->argv[2]);
+    run->status = 0;
+    return nullptr;
+  }
   run->status = mc_main(static_cast<int>(run->argv.size()) - 1, run->argv.data());
   return nullptr;
 }

@@ -23,6 +23,10 @@ struct Entry {
   std::vector<std::string> words;
 };
 
+/// The first word of a command line that runs the boolean-program reader
+/// (bp_read) on the file named by the second word, instead of the program.
+inline constexpr const char* kReadBp = "--read-bp";
+
 const std::vector<Entry>& entries();
 const Entry* find_entry(const std::string& name);
 

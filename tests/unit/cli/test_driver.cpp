@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "boolprog/bpstruc.h"
+#include "boolprog/bporder.h"
 #include "cli/driver.h"
 #include "core/cycle.h"
 #include "core/mcheck.h"

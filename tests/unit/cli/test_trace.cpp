@@ -349,7 +349,7 @@ TEST_F(TraceTest, ListingsAtEachLevel) {
 
 TEST(TraceHookTest, BooleanProgramRunsAreNotBuiltYet) {
   EXPECT_EXIT(trace_bp_hook(), testing::ExitedWithCode(1),
-              "^error: reading boolean programs \\(-b\\) is not available yet\n$");
+              "^error: boolean-program traces \\(-tN, -tX\\) is not available yet\n$");
 }
 
 }  // namespace

@@ -380,7 +380,7 @@ TEST_F(PdsTest, TargetErrors) {
               "^error: reachability target must be of the form state:stack_symbol\n$");
   mc_bp = 1;
   EXPECT_EXIT(pds_add_reach_target(&mc_pds, "L"), testing::ExitedWithCode(1),
-              "^error: reading boolean programs \\(-b\\) is not available yet\n$");
+              "^error: label L not found\n$");
 }
 
 // ---- preparation ------------------------------------------------------------------

@@ -1,0 +1,1 @@
+-b -s0 -l1 both-missing.bp ef.ctl

@@ -1,0 +1,1 @@
+-b -s3 -o -q2 -r prog.bp B

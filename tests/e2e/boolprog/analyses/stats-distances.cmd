@@ -1,0 +1,1 @@
+-b -s1 -q2 -r prog.bp B

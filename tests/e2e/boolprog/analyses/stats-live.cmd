@@ -1,0 +1,1 @@
+-b -s1 -o2 -r prog.bp B

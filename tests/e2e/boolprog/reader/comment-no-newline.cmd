@@ -1,0 +1,1 @@
+-b -s0 -r comment-no-newline.bp L

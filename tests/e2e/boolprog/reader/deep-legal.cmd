@@ -1,0 +1,1 @@
+-b -s0 -r deep-legal.bp L

@@ -1,0 +1,1 @@
+-b -s0 -r mixed-case-keyword.bp L

@@ -1,0 +1,2 @@
+
+number.bp     L    
