@@ -3,6 +3,7 @@
 // printing and release.
 #include "abpds/abpds.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -202,6 +203,75 @@ ABPDSAcceptingStateList abpds_accepting_find(ABPDSAcceptingStateList tree, Name 
   return tree;
 }
 
+/// The answers of the state-and-symbol acceptance test for one tree, by pair:
+/// the fixpoint asks the same pairs at every level, and the fallback joins and
+/// interns two texts. An answer stands until the tree changes (an insertion or
+/// the release of its nodes). The first question of a pair still interns its
+/// key, so Names are numbered as without the answers. Outside the counted
+/// memory, so that the run's memory figures stay those of the tables.
+class AcceptanceAnswers {
+ public:
+  /// The slot of (state, stack) in the answers of `tree`; `known` tells
+  /// whether it holds an answer.
+  struct Slot {
+    ABPDSAcceptingStateList* node;
+    bool known;
+  };
+
+  Slot lookup(ABPDSAcceptingStateList tree, Name state, Name stack) {
+    if (tree != tree_) {
+      forget();
+      tree_ = tree;
+    }
+    if ((used_ + 1) * 4 > answers_.size() * 3) grow();
+    const uint64_t key = pair_key(state, stack);
+    Answer* a = &answers_[spread(key, answers_.size())];
+    while (a->key != key && a->key != kEmpty) a = next(a);
+    if (a->key == kEmpty) {
+      *a = Answer{key, nullptr};
+      used_++;
+      return {&a->node, false};
+    }
+    return {&a->node, true};
+  }
+
+  void forget() {
+    if (used_ == 0) return;
+    std::fill(answers_.begin(), answers_.end(), Answer{kEmpty, nullptr});
+    used_ = 0;
+  }
+
+ private:
+  struct Answer {
+    uint64_t key;
+    ABPDSAcceptingStateList node;
+  };
+  static constexpr uint64_t kEmpty = ~uint64_t{0};  // Names are never negative
+  static uint64_t pair_key(Name state, Name stack) {
+    return (uint64_t{static_cast<uint32_t>(state)} << 32) | static_cast<uint32_t>(stack);
+  }
+  static size_t spread(uint64_t key, size_t size) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
+  }
+  Answer* next(Answer* a) { return a + 1 == answers_.data() + answers_.size() ? answers_.data() : a + 1; }
+  void grow() {
+    std::vector<Answer> old(answers_.empty() ? 1024 : answers_.size() * 2, Answer{kEmpty, nullptr});
+    old.swap(answers_);
+    for (const Answer& o : old) {
+      if (o.key == kEmpty) continue;
+      Answer* a = &answers_[spread(o.key, answers_.size())];
+      while (a->key != kEmpty) a = next(a);
+      *a = o;
+    }
+  }
+
+  ABPDSAcceptingStateList tree_ = nullptr;
+  std::vector<Answer> answers_;
+  size_t used_ = 0;
+};
+
+AcceptanceAnswers acceptance_answers;
+
 // ---- printing ----------------------------------------------------------------------------
 
 const char* abpds_text(Name n) { return name_globals_array[n]; }
@@ -248,6 +318,7 @@ void abpds_print_if_asked(ABPDSTransition trans) {
 
 void abpds_reset() {
   ABPDSDestory(&mc_abpds);
+  acceptance_answers.forget();
   if (rightSideList) {
     common_free(rightSideList,
                 static_cast<size_t>(rightSideListLengthMax) * sizeof(ABPDSRightSideofTransition));
@@ -363,6 +434,7 @@ ABPDSTransLabel CreateABPDSTransLabel(Name state, DdNode bdd, int index) {
 
 bool ABPDSAppend2AcceptingStateList(ABPDSAcceptingStateList* tree, Name state, DdNode bdd,
                                     bool per_symbol) {
+  acceptance_answers.forget();
   ABPDSAcceptingStateList node = *tree;
   if (!node) {
     node = abpds_new<ABPDSAcceptingStateStruct>();
@@ -410,13 +482,21 @@ bool ABPDSAppend2AcceptingStateList(ABPDSAcceptingStateList* tree, Name state, D
 DdNode ABPDSCheckStateAcceptiness(ABPDSAcceptingStateList tree, Name state, Name stack) {
   ABPDSAcceptingStateList node = abpds_accepting_find(tree, state);
   if (!node && stack != 0 && !mc_check_binary) {
-    // Interned, not only looked up, so that Names are numbered as in every
-    // run; the key answers only when it was made for a state and a symbol,
-    // never because a state happens to be spelt like the two together.
-    std::string key = abpds_text(state);
-    key += abpds_text(stack);
-    node = abpds_accepting_find(tree, name_create(key.c_str()));
-    if (node && !node->per_symbol) node = nullptr;
+    // No answers for an empty tree: there is nothing to forget when a new
+    // run starts with one, and every question must intern its key.
+    AcceptanceAnswers::Slot answer{&node, false};
+    if (tree) answer = acceptance_answers.lookup(tree, state, stack);
+    if (!answer.known) {
+      // Interned, not only looked up, so that Names are numbered as in every
+      // run; the key answers only when it was made for a state and a symbol,
+      // never because a state happens to be spelt like the two together.
+      std::string key = abpds_text(state);
+      key += abpds_text(stack);
+      node = abpds_accepting_find(tree, name_create(key.c_str()));
+      if (node && !node->per_symbol) node = nullptr;
+      *answer.node = node;
+    }
+    node = *answer.node;
   }
   if (!node) return DD_NONE;
   return mc_CTPL ? node->Binding : DdNode{1};
@@ -573,6 +653,9 @@ void ABPDSDestoryTransList(ABPDSTransition list) {
 void ABPDS_head_compact(ABPDSHead head) {
   for (ABPDSRule* link = &head->rules; ABPDSRule r = *link;) {
     if (r->rule) {
+      // The walk that follows a compaction reads every rule kept: their
+      // records are fetched meanwhile.
+      __builtin_prefetch(r->rule);
       link = &r->next;
     } else {
       *link = r->next;
@@ -596,6 +679,7 @@ void ABPDS_head_table_delete(ABPDSHeadTable table) {
 
 void ABPDSDestoryAcceptingStateList(ABPDSAcceptingStateList tree) {
   if (!tree) return;
+  acceptance_answers.forget();
   ABPDSDestoryAcceptingStateList(tree->left);
   ABPDSDestoryAcceptingStateList(tree->right);
   dd_deref(CTLBDDMgr, tree->Binding);

@@ -8,9 +8,13 @@
 // along as its labels.
 #include "abpds/fixpoint.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <vector>
 
+#include "abpds/head_chains.h"
 #include "base/common.h"
 #include "core/mcheck.h"
 #include "core/valuation.h"
@@ -311,6 +315,98 @@ void print_table(AFATransTable table) {
 
 // ---- the rule step ------------------------------------------------------------------------
 
+/// What the rule step does with a system rule.
+enum class RuleKind : unsigned char { conjunction, push, step };
+
+/// A rule with its left side at hand: a step reads nothing else of it.
+struct IndexedRule {
+  ABPDSTransition rule;
+  Name from_state;
+  Name from_stack;
+  RuleKind kind;
+};
+
+/// The rules of the system's backward table by head, in the order of each
+/// head's list, sorted into what the rule step makes of them. A level meets
+/// every head many times, and the walk of the list (a record, its rule, the
+/// rule's members, each a cache miss) costs more than the step itself; the
+/// table does not change while the fixpoint runs. Pops and blanked records
+/// are left out.
+class SystemRules {
+ public:
+  void build(ABPDSHeadTable table) {
+    rules_.clear();
+    slots_.assign(1024, Slot{kEmpty, 0, 0});
+    if (!table || !table->data) return;
+    // Sized once: the arrays stand beside the system's own tables all run.
+    size_t records = 0;
+    head_pair_chains(table).for_each([&](ABPDSHead h) {
+      for (ABPDSRule rec = h->rules; rec; rec = rec->next) records++;
+    });
+    std::vector<IndexedRule>().swap(rules_);
+    rules_.reserve(records);
+    while (slots_.size() < static_cast<size_t>(table->fill) * 2) slots_.resize(slots_.size() * 2);
+    std::fill(slots_.begin(), slots_.end(), Slot{kEmpty, 0, 0});
+    size_t heads = 0;
+    head_pair_chains(table).for_each([&](ABPDSHead h) {
+      const size_t begin = rules_.size();
+      for (ABPDSRule rec = h->rules; rec; rec = rec->next) {
+        ABPDSTransition r = rec->rule;
+        if (!r || !r->rightSide) continue;
+        if (r->rightSide->next && !only_repeats(r->rightSide))
+          rules_.push_back({r, r->fromState, r->fromStack, RuleKind::conjunction});
+        else if (r->rightSide->stack2)
+          rules_.push_back({r, r->fromState, r->fromStack, RuleKind::push});
+        else if (r->rightSide->stack1)
+          rules_.push_back({r, r->fromState, r->fromStack, RuleKind::step});
+      }
+      if (rules_.size() == begin) return;
+      if (++heads * 2 > slots_.size()) grow();
+      place(slots_, Slot{pair_key(h->state, h->stack), static_cast<uint32_t>(begin),
+                         static_cast<uint32_t>(rules_.size() - begin)});
+    });
+  }
+
+  /// The rules under (state, stack).
+  std::span<const IndexedRule> at(Name state, Name stack) const {
+    const uint64_t key = pair_key(state, stack);
+    for (size_t i = slot_of(key, slots_.size());; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i].key == key) return {rules_.data() + slots_[i].begin, slots_[i].count};
+      if (slots_[i].key == kEmpty) return {};
+    }
+  }
+
+ private:
+  struct Slot {
+    uint64_t key;
+    uint32_t begin;
+    uint32_t count;
+  };
+  static constexpr uint64_t kEmpty = ~uint64_t{0};  // Names are never negative
+  static uint64_t pair_key(Name state, Name stack) {
+    return (uint64_t{static_cast<uint32_t>(state)} << 32) | static_cast<uint32_t>(stack);
+  }
+  static size_t slot_of(uint64_t key, size_t size) {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 24) & (size - 1);
+  }
+  static void place(std::vector<Slot>& slots, Slot s) {
+    size_t i = slot_of(s.key, slots.size());
+    while (slots[i].key != kEmpty) i = (i + 1) & (slots.size() - 1);
+    slots[i] = s;
+  }
+  void grow() {
+    std::vector<Slot> slots(slots_.size() * 2, Slot{kEmpty, 0, 0});
+    for (const Slot& s : slots_)
+      if (s.key != kEmpty) place(slots, s);
+    slots_ = std::move(slots);
+  }
+
+  std::vector<IndexedRule> rules_;
+  std::vector<Slot> slots_;
+};
+
+SystemRules system_rules;
+
 struct RuleStepMode {
   bool seeding;  ///< the seeding of levels above 1: pushes give EQUAL rules, nothing requeued
 };
@@ -378,15 +474,18 @@ void push_step(PartialRules& partial, ABPDSTransition r, AFATransition t, RuleSt
 }
 
 void rule_step(PartialRules& partial, AFATransition t, RuleStepMode mode) {
-  ABPDSHead h = ABPDS_head_find(sys->transList, t->fromState, t->inputStack);
-  for (ABPDSRule rec = h ? h->rules : nullptr; rec; rec = rec->next) {
-    ABPDSTransition r = rec->rule;
-    if (!r || !r->rightSide) continue;
-    if (r->rightSide->next && !only_repeats(r->rightSide)) {
+  const std::span<const IndexedRule> rules = system_rules.at(t->fromState, t->inputStack);
+  for (size_t i = 0; i < rules.size(); i++) {
+    const IndexedRule& indexed = rules[i];
+    ABPDSTransition r = indexed.rule;
+    // The rules lie far apart: the next one is fetched while this one is used.
+    if (i + 1 < rules.size() && rules[i + 1].kind != RuleKind::step)
+      __builtin_prefetch(rules[i + 1].rule);
+    if (indexed.kind == RuleKind::conjunction) {
       conjunction_step(partial, r, t);
-    } else if (r->rightSide->stack2) {
+    } else if (indexed.kind == RuleKind::push) {
       push_step(partial, r, t, mode);
-    } else if (r->rightSide->stack1) {
+    } else {
       DdNode bdd = DD_NONE;
       if (ctpl()) {
         bdd = Rel2BDD(r, t);
@@ -396,7 +495,7 @@ void rule_step(PartialRules& partial, AFATransition t, RuleStepMode mode) {
       AFARightSideofTransition* tail = &copy;
       for (AFARightSideofTransition s = t->rightSide; s; s = s->next)
         append(tail, AFAInitRightSideofTrans(s->state, s->index, keep(s->Binding), nullptr));
-      add_transition(r->fromState, bdd, r->fromStack, copy);
+      add_transition(indexed.from_state, bdd, indexed.from_stack, copy);
     }
   }
   if (!ctpl()) return;
@@ -604,7 +703,10 @@ long count_transitions(AFATransTable table) {
 
 }  // namespace
 
-void fixpoint_reset() { fixpoint_start.restore(); }
+void fixpoint_reset() {
+  fixpoint_start.restore();
+  system_rules = SystemRules{};
+}
 
 void compute_abpds_prestar(AlternatingBuchiPushdownSystem* abpds, AFATransTable baseTable,
                            int level) {
@@ -613,6 +715,7 @@ void compute_abpds_prestar(AlternatingBuchiPushdownSystem* abpds, AFATransTable 
   current_level = level;
   base = nullptr;
   preStarTable = AFA_head_table_empty();
+  system_rules.build(sys->transList);
   PartialRules partial;
   partial.table = ABPDS_head_table_empty();
   if (isdebug) {

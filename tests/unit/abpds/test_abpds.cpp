@@ -689,6 +689,28 @@ TEST_F(AbpdsTest, AcceptanceFallsBackOnlyToKeysMadeForAStateAndASymbol) {
   ABPDSDestoryAcceptingStateList(tree);
 }
 
+// Answers are remembered per pair, so a later insertion must be seen, and the
+// key of a pair is interned at its first question as without the answers.
+TEST_F(AbpdsTest, AcceptanceAnswersFollowTheTreeAndKeepTheNameOrder) {
+  ABPDSAcceptingStateList tree = nullptr;
+  ABPDSAppend2AcceptingStateList(&tree, n("p"), kTrue);
+  const Name q = n("q"), a = n("a");
+  const long before = name_globals_used;
+  EXPECT_EQ(ABPDSCheckStateAcceptiness(tree, q, a), DD_NONE);
+  const long after_first = name_globals_used;
+  EXPECT_EQ(after_first, before + 1);  // "qa" interned by the first question
+  EXPECT_EQ(ABPDSCheckStateAcceptiness(tree, q, a), DD_NONE);
+  EXPECT_EQ(name_globals_used, after_first);
+  ABPDSAppend2AcceptingStateList(&tree, n("qa"), kTrue, true);
+  EXPECT_EQ(ABPDSCheckStateAcceptiness(tree, q, a), kTrue);
+  ABPDSDestoryAcceptingStateList(tree);
+  // A new tree after the release answers afresh.
+  tree = nullptr;
+  ABPDSAppend2AcceptingStateList(&tree, n("r"), kTrue);
+  EXPECT_EQ(ABPDSCheckStateAcceptiness(tree, q, a), DD_NONE);
+  ABPDSDestoryAcceptingStateList(tree);
+}
+
 // ---- printing ---------------------------------------------------------------------------
 
 TEST_F(AbpdsTest, TransitionsPrintTheirMembersWithoutSeparators) {
