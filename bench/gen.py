@@ -44,8 +44,15 @@ fact, "key value":
   ef-reach F         (families without globals) "EF (S && Y)" for the
                      reach target S:Y, which holds
   ef-unreach F       the same for the unreach target, which fails
+  twin-rules N       (with --twin) the rules of the boolean program's twin
+  twin-reach S:Y     (with --twin) the twin's target of the reach label
+  twin-unreach S:Y   the same for the unreach label
   accepting S,...    (with the options below) the accepting control states
   deadlocks N        (with --abpds-all) reachable heads without a rule
+
+With --twin FILE a boolean program is also written as a pushdown system in
+the declaration form (one control state, one stack symbol per statement, the
+labels' symbols named after them), which the core checks alone.
 
 With --abpds-some, --abpds-all, --claim-some or --claim-all the same system
 is also written as an alternating system and as never claims over the model
@@ -82,6 +89,7 @@ class Model:
     def __init__(self, comment):
         self.comment = comment
         self.decls = []
+        self.local_decls = []
         self.start_state = None
         self.start_guard = None
         self.start_stack = []
@@ -102,6 +110,10 @@ class Model:
             out.write("global\n")
             for d in self.decls:
                 out.write("  %s\n" % d)
+            out.write("\n")
+        for block in self.local_decls:
+            out.write("%s\n" % block)
+        if self.local_decls:
             out.write("\n")
         # '<', '>' and '-' continue a word, so every bracket stands apart.
         guard = " ( %s )" % self.start_guard if self.start_guard else ""
@@ -808,6 +820,165 @@ def gen_bp_globals(m, args):
     return p, [("reach", BP_REACH), ("unreach", BP_UNREACH)]
 
 
+# The same program as pushdown-system text (a "twin"), checked by the core
+# alone: one control state, one stack symbol per statement (a label names its
+# statement's symbol), the locals of a function in its own local block. A rule
+# without a guard would leave every variable free, so each guard keeps what
+# its statement does not write. Results travel through globals of the twin's
+# own, twin_ret0 ...; a call's result rule copies them into the targets at a
+# symbol of its own, as a pop cannot write the caller's locals.
+
+TWIN_STATE = "q"
+TWIN_RET = "twin_ret%d"
+TWIN_GUARD_OPS = {"&": "&", "|": "|", "^": "^", "!=": "^", "=": "=="}
+
+
+def twin_expr(e, primes=""):
+    """The guard text of an expression over the source frame (or, with
+    primes, over the frame the primes name). Every compound is parenthesised:
+    the guard grammar binds == loosest."""
+    kind = e[0]
+    if kind == "v":
+        return e[1] + primes
+    if kind == "!":
+        return "!%s" % twin_expr(e[1], primes)
+    if kind in ("c", "nd"):
+        raise ValueError("a twin takes constants and * only as whole values")
+    parts = [twin_expr(x, primes) for x in e[1]]
+    if kind == "=>":
+        text = parts[0]
+        for x in parts[1:]:
+            text = "(!%s | %s)" % (text, x)
+        return text
+    # Every chain operator of the language is associative.
+    return "(%s)" % (" %s " % TWIN_GUARD_OPS[kind]).join(parts)
+
+
+def twin_set(target, e, primes="'"):
+    """The guard text that gives target (primed) the value of e, or None for
+    a free value."""
+    if e == ND:
+        return None
+    if e[0] == "c":
+        return ("%s%s" if e[1] else "!%s%s") % (target, primes)
+    return "(%s%s == %s)" % (target, primes, twin_expr(e))
+
+
+def twin_keep(names, primes="'"):
+    return ["(%s%s == %s)" % (x, primes, x) for x in names]
+
+
+def twin_guard(parts):
+    parts = [x for x in parts if x]
+    return " && ".join(parts) if parts else None
+
+
+def bp_twin(prog):
+    """The twin of prog as a Model; the symbol of a label is the label."""
+    funs = {f["name"]: f for f in prog.functions}
+    nret = max([f["returns"] for f in prog.functions] + [0])
+    rets = [TWIN_RET % k for k in range(nret)]
+    m = Model(["pushdown-system twin of a generated boolean program",
+               "one stack symbol per statement; results through %s"
+               % (", ".join(rets) if rets else "no global")])
+    m.decls.append("bool %s;" % ", ".join(prog.globals + rets))
+    gl = prog.globals
+    symbols = {}   # function -> its symbols, in order
+    entry = {}
+    plans = []
+
+    def name_all(fn):
+        count = itertools.count()
+        syms = symbols.setdefault(fn["name"], [])
+
+        def sym(label=None):
+            s = label or "%s_%d" % (fn["name"], next(count))
+            syms.append(s)
+            return s
+
+        def walk(body):
+            out = []
+            for s in body:
+                here = sym(s[0])
+                sub = walk(s[3]) if s[1] in ("if", "while") else None
+                back = sym() if s[1] == "call" else None
+                out.append((s, here, sub, back))
+            return out
+        tree = walk(fn["body"])
+        exit_sym = sym()
+        entry[fn["name"]] = tree[0][1] if tree else exit_sym
+        return tree, exit_sym
+
+    for fn in prog.functions:
+        plans.append((fn,) + name_all(fn))
+
+    for fn, tree, exit_sym in plans:
+        own = fn["params"] + fn["locals"]
+        every = gl + own
+
+        def rule(a, b, guard, push=None):
+            m.rule(TWIN_STATE, a, TWIN_STATE, push or [b], twin_guard(guard))
+
+        def pop(a, guard):
+            m.rule(TWIN_STATE, a, TWIN_STATE, [], twin_guard(guard))
+
+        def block(items, cont):
+            for k, (s, here, sub, back) in enumerate(items):
+                nxt = items[k + 1][1] if k + 1 < len(items) else cont
+                one(s, here, sub, back, nxt)
+
+        def one(s, here, sub, back, nxt):
+            kind = s[1]
+            if kind == "asgn":
+                sets = [twin_set(t, v) for t, v in zip(s[2], s[3])]
+                rule(here, nxt, sets + twin_keep(
+                    [x for x in every if x not in s[2]]))
+            elif kind == "assume":
+                rule(here, nxt, [twin_expr(s[2])] + twin_keep(every))
+            elif kind in ("if", "while"):
+                first = sub[0][1] if sub else (here if kind == "while"
+                                               else nxt)
+                cond = [] if s[2] == ND else [twin_expr(s[2])]
+                neg = [] if s[2] == ND else ["!(%s)" % twin_expr(s[2])]
+                rule(here, first, cond + twin_keep(every))
+                rule(here, nxt, neg + twin_keep(every))
+                block(sub, here if kind == "while" else nxt)
+            elif kind == "call":
+                callee = funs[s[3]]
+                params, args = callee["params"], s[4]
+                # Paired from the right; a parameter without an argument is
+                # free, like the callee's other locals.
+                bind = [twin_set(p, a) for p, a in
+                        zip(params[len(params) - len(args):], args)]
+                rule(here, None, bind + twin_keep(gl) + twin_keep(own, "''"),
+                     push=[entry[s[3]], back])
+                res = rets[:callee["returns"]]
+                targets = s[2]
+                take = ["(%s' == %s)" % (t, r) for t, r in
+                        zip(targets, res[len(res) - len(targets):])]
+                rule(back, nxt, take + twin_keep(
+                    [x for x in every if x not in targets]))
+            elif kind == "return":
+                res = rets[:fn["returns"]]
+                vals = s[2]
+                give = [twin_set(r, v) for r, v in
+                        zip(res[len(res) - len(vals):], vals)]
+                pop(here, give + twin_keep(gl))
+            else:
+                rule(here, nxt, twin_keep(every))
+
+        block(tree, exit_sym)
+        # Falling off the end returns free values.
+        pop(exit_sym, twin_keep(gl))
+        if own:
+            m.local_decls.append("local %s (%s)\n  bool %s;"
+                                 % (fn["name"], ", ".join(symbols[fn["name"]]),
+                                    ", ".join(own)))
+    m.start_state = TWIN_STATE
+    m.start_stack = [entry[prog.functions[0]["name"]]]
+    return m
+
+
 def bp_compile_expr(e, index):
     """A function from a valuation (a tuple of 0/1 by `index`) to the value
     of e, which holds no ND."""
@@ -974,6 +1145,8 @@ def bp_verify(prog, facts, info):
     info.write("verify entries %d states %d\n" % (len(entries), len(seen)))
     good = True
     for key, value in facts:
+        if key not in ("reach", "unreach"):
+            continue
         ok = (value in reached) == (key == "reach")
         good = good and ok
         info.write("verify %s %s %s\n" % (key, value, "ok" if ok else "WRONG"))
@@ -1146,6 +1319,10 @@ def main():
                          "the valuations of the globals spelled out (slow "
                          "for large systems; for a boolean program every "
                          "variable, so only for small ones)")
+    ap.add_argument("--twin", metavar="FILE",
+                    help="(boolean programs) also write the same program as "
+                         "a pushdown system, and print its targets as "
+                         "twin-reach and twin-unreach")
     ap.add_argument("--abpds-some", metavar="FILE",
                     help="write the system as an alternating system, each "
                          "rule its own transition")
@@ -1184,6 +1361,8 @@ def main():
     if args.accepting is not None and not alternating:
         ap.error("--accepting needs --abpds-some, --abpds-all, --claim-some "
                  "or --claim-all")
+    if args.twin and args.family not in BP_MAX_SIZE:
+        ap.error("--twin is for the boolean programs (bp-*)")
     if alternating and args.family in BP_MAX_SIZE:
         ap.error("%s is a boolean program, which an alternating system "
                  "cannot express" % args.family)
@@ -1223,6 +1402,13 @@ def main():
             if path:
                 with open(path, "w") as out:
                     write_claim(accepting, often, out)
+    if args.twin:
+        twin = bp_twin(model)
+        with open(args.twin, "w") as out:
+            twin.write(out)
+        facts += [("twin-rules", len(twin.rules))]
+        facts += [("twin-" + key, "%s:%s" % (TWIN_STATE, value))
+                  for key, value in list(facts) if key in ("reach", "unreach")]
     if args.output:
         with open(args.output, "w") as out:
             model.write(out)

@@ -12,7 +12,10 @@
 #   CHECK    post-unreach, post-reach, pre-unreach, pre-reach, ltl-holds,
 #            ltl-fails, ctl-holds, ctl-fails, ef-reach, ef-unreach,
 #            abpds-some or abpds-all; for the boolean programs (bp-*
-#            families) bp-read, bp-reach or bp-unreach
+#            families) bp-read, bp-reach or bp-unreach, with options of the
+#            run appended (bp-unreach-m1 runs "-b -m1 -r", bp-reach-o-pB
+#            "-b -o -pB -r"), and twin-reach or twin-unreach, post* on the
+#            program's twin in pushdown-system text
 #   -q       quick: the smallest sizes only
 #   -k       keep the scratch directory with the models and the outputs
 #   -t       wall-clock limit of one run in seconds (default 300)
@@ -25,7 +28,7 @@ keep=0
 limit=300
 
 usage() {
-    sed -n '5,18p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '5,21p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
@@ -65,7 +68,8 @@ elif [ $quick = 1 ]; then
         rand-bool:375:post-unreach rand-bool:375:post-reach
         counter-int:4:post-unreach counter-states:4:post-unreach
         rec:150:abpds-some rec:150:abpds-all rand:375:abpds-some
-        bp-chain:500:bp-read
+        bp-chain:250:bp-unreach bp-chain:250:twin-unreach
+        bp-pairs:10:bp-unreach bp-pairs:10:bp-unreach-m1
     )
 else
     cases=(
@@ -90,8 +94,17 @@ else
         rec:600:abpds-some rec:1200:abpds-some rec:2400:abpds-some
         rec:600:abpds-all rec:1200:abpds-all rec:2400:abpds-all
         rand:1500:abpds-some
-        bp-chain:500:bp-read bp-chain:1000:bp-read bp-chain:2000:bp-read
-        bp-rec:1000:bp-read
+        bp-chain:250:bp-unreach bp-chain:250:twin-unreach
+        bp-chain:500:bp-unreach bp-chain:500:twin-unreach
+        bp-chain:1000:bp-unreach bp-chain:1000:twin-unreach
+        bp-chain:2000:bp-unreach bp-chain:2000:twin-unreach
+        bp-chain:1000:bp-reach bp-chain:1000:twin-reach
+        bp-chain:1000:bp-unreach-pB bp-chain:1000:bp-unreach-o
+        bp-rec:300:bp-unreach bp-rec:600:bp-unreach bp-rec:600:bp-reach
+        bp-pairs:10:bp-unreach bp-pairs:20:bp-unreach bp-pairs:20:bp-reach
+        bp-pairs:10:bp-unreach-m1 bp-pairs:20:bp-unreach-m1
+        bp-globals:32:bp-unreach bp-globals:32:bp-unreach-o
+        bp-globals:32:bp-reach
     )
 fi
 
@@ -231,20 +244,6 @@ ctl_rows() {
     row "" "" "" "  $pcheck" "$secs" "$mb" "$pv"
 }
 
-# The verdict of a boolean-program check. Until the translation exists the
-# program reads the program, runs the analyses and refuses with this line:
-# bp-read counts that as done, bp-reach and bp-unreach as not yet possible.
-bp_refusal="error: the translation of boolean programs is not available yet"
-bp_verdict() {
-    local check=$1 expect=$2
-    if [ "$(cat rc)" = 1 ] && printf '%s\n' "$bp_refusal" | cmp -s - err
-    then
-        if [ "$check" = bp-read ]; then echo read; else echo "not yet"; fi
-    else
-        verdict "$expect"
-    fi
-}
-
 n=0
 for c in "${cases[@]}"; do
     IFS=: read -r family size check accepting <<< "$c"
@@ -253,9 +252,13 @@ for c in "${cases[@]}"; do
         bp-*) model=$scratch/models/$family-$size.bp ;;
     esac
     facts=$scratch/models/$family-$size.info
+    twin=()
+    case $family in
+        bp-*) twin=(--twin "$scratch/models/$family-$size.twin.pds") ;;
+    esac
     if [ ! -f "$model" ]; then
         if ! python3 "$here/gen.py" "$family" "$size" -o "$model" \
-                > "$facts" 2> "$facts.err"; then
+                "${twin[@]}" > "$facts" 2> "$facts.err"; then
             row "$family" "$size" - "$check" - - \
                 "generator failed: $(tail -n 1 "$facts.err" | cut -c 1-60)"
             rm -f "$model"
@@ -266,29 +269,43 @@ for c in "${cases[@]}"; do
     case $check in
         post-unreach|post-reach|pre-unreach|pre-reach|ltl-holds|ltl-fails) ;;
         ctl-holds|ctl-fails|ef-reach|ef-unreach|abpds-some|abpds-all) ;;
-        bp-read|bp-reach|bp-unreach) ;;
+        bp-read|bp-reach|bp-unreach|twin-reach|twin-unreach) ;;
+        bp-reach-*|bp-unreach-*) ;;
         *) row "$family" "$size" "$rules" "$check" - - "unknown check"
            continue ;;
     esac
-    # A boolean program counts statements, and has only its own checks.
+    # A boolean program counts statements (its twin its rules), and has
+    # only its own checks.
     case $family:$check in
         bp-*:bp-*) rules=$(info "$facts" statements) ;;
+        bp-*:twin-*) rules=$(info "$facts" twin-rules) ;;
         bp-*:*) row "$family" "$size" "$(info "$facts" statements)" \
                     "$check" - - "not a pushdown system"
                 continue ;;
-        *:bp-*) row "$family" "$size" "$rules" "$check" - - \
+        *:bp-*|*:twin-*) row "$family" "$size" "$rules" "$check" - - \
                     "not a boolean program"
                 continue ;;
     esac
     case $check in
-        post-unreach|pre-unreach|bp-unreach)
+        post-unreach|pre-unreach|bp-unreach*)
             target=$(info "$facts" unreach); expect=NO ;;
-        post-reach|pre-reach|bp-read|bp-reach)
+        post-reach|pre-reach|bp-read|bp-reach*)
             target=$(info "$facts" reach); expect=YES ;;
+        twin-unreach) target=$(info "$facts" twin-unreach); expect=NO ;;
+        twin-reach) target=$(info "$facts" twin-reach); expect=YES ;;
     esac
     case $check in
         bp-read) args=(-b -o -q2 -r "$model" "$target") ;;
-        bp-reach|bp-unreach) args=(-b -r "$model" "$target") ;;
+        bp-reach*|bp-unreach*)
+            # The options after the label's word, each after -b (which
+            # sets the dependency order, so -m1 must follow it).
+            opts=()
+            IFS=- read -r -a extra <<< "${check#bp-*reach}"
+            for o in "${extra[@]}"; do
+                [ -n "$o" ] && opts+=("-$o")
+            done
+            args=(-b "${opts[@]}" -r "$model" "$target") ;;
+        twin-*) args=(-r "$scratch/models/$family-$size.twin.pds" "$target") ;;
         post-*) args=(-r "$model" "$target") ;;
         pre-*) args=(-pB -r "$model" "$target") ;;
         ltl-holds|ltl-fails)
@@ -366,9 +383,6 @@ for c in "${cases[@]}"; do
     esac
     read -r secs kib < "$dir/time"
     mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-    case $check in
-        bp-*) v=$(cd "$dir" && bp_verdict "$check" "$expect") ;;
-        *) v=$(cd "$dir" && verdict "$expect") ;;
-    esac
+    v=$(cd "$dir" && verdict "$expect")
     row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
 done

@@ -160,9 +160,10 @@ void prepare_predicate(AlternatingBuchiPushdownSystem* abpds, FormulaTree p) {
     }
     dd_deref(CTLBDDMgr, bdd);
   }
-  if (p->count != 0) return;
   // A 0-ary atom also names the control states and top symbols it stands
-  // for, as in the linear-time checks.
+  // for, as in the linear-time checks; a boolean program's atoms are its
+  // labels alone.
+  if (p->count != 0 || mc_bp) return;
   const DdNode full = prepare_full();
   for (ABPDSCtrlLocation c = abpds->ctrlList; c; c = c->next) {
     if (c->state == p->ident)
@@ -214,7 +215,7 @@ void prepare_negated_atom(AlternatingBuchiPushdownSystem* abpds, FormulaTree neg
       break;
     }
   }
-  auto excluded = [&](Name n) { return n == a->ident || name_bal_find(given, n); };
+  auto excluded = [&](Name n) { return (!mc_bp && n == a->ident) || name_bal_find(given, n); };
   for (ABPDSCtrlLocation c = abpds->ctrlList; c; c = c->next) {
     if (excluded(c->state)) continue;
     const Name state = create_product_name(c->state, neg, 0);

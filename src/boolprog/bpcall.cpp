@@ -127,16 +127,19 @@ int callee_entry_prio(bp_fun_t callee) {
 
 /// -e1: the rule that takes a return of the callee (into `fromstate`) back to
 /// bp_qstate at `restorelabel`, the caller's variables and the callee's
-/// results unchanged.
+/// results unchanged. It is built over the call set, which also holds the
+/// saved copies of globals and the call buffers: they are read after this
+/// step. The caller's enforce is checked by the rule after it.
 void call_extra(bp_fun_t fun, bp_stmt_t stmt, bp_fun_t callee, Name fromstate,
                 Name restorelabel) {
   bp_clear_flags();
-  for (int i = 0; i < bpa_size; i++) bp_flag[i] = BP_EQUIV;
+  for (int g = 0; g < bp_maxrets; g++) bp_keep(bpc_gxlat[g]);
+  for (int l = 0; l < bp_maxlocs; l++) bp_keep(bpc_lxlat[l]);
   DdNode base = dd_ref(fullset);
   for (bp_ident_t r = callee->returns; r; r = r->next) {
     base = bp_add_clause(base, dd_ref(bp_gequal[r->index]));
   }
-  const DdNode rel = bpa_build_expr(fun, base);
+  const DdNode rel = bpc_build_expr(fun, base);
   bp_insert_rule(fromstate, restorelabel, bp_qstate, restorelabel, 0, rel, nullptr,
                  bp_rule_prio(stmt->next));
 }
@@ -484,7 +487,9 @@ void special_return(bp_fun_t fun, bp_stmt_t stmt, Name label1) {
 
 Name bp_return_state(bp_fun_t fun) { return mc_encoding ? fun->funname : bp_qstate; }
 
-void bp_create_call(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
+namespace {
+
+bp_fun_t checked_callee(bp_stmt_t stmt) {
   bp_fun_t callee = static_cast<bp_fun_t>(bp_lookup(bp_funtree, stmt->e.a.label, BP_SCOPE_FUN));
   if (!callee) common_error("function %s does not exist", text(stmt->e.a.label));
   if (length(stmt->e.a.fmllist) > callee->num_args) {
@@ -493,6 +498,32 @@ void bp_create_call(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
   if (length(stmt->e.a.asgnlist) > callee->num_returns) {
     common_error("too many targets in call of %s", text(callee->funname));
   }
+  return callee;
+}
+
+void check_return(bp_fun_t fun, bp_stmt_t stmt) {
+  if (length(stmt->e.a.asgnlist) > fun->num_returns) {
+    common_error("too many return values in %s", text(fun->funname));
+  }
+}
+
+void check_block(bp_fun_t fun, bp_stmt_t block) {
+  for (bp_stmt_t s = block; s; s = s->next) {
+    if (s->type == BP_CALL) checked_callee(s);
+    if (s->type == BP_RETURN) check_return(fun, s);
+    if (s->type == BP_IF || s->type == BP_WHILE) {
+      check_block(fun, s->e.c.thenstmt);
+      if (s->type == BP_IF) check_block(fun, s->e.c.elsestmt);
+    }
+  }
+}
+
+}  // namespace
+
+void bp_check_lists(bp_fun_t fun) { check_block(fun, fun->stmt); }
+
+void bp_create_call(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
+  bp_fun_t callee = checked_callee(stmt);
   const bool results = callee->num_returns > 0;
   // The caller's enforce must also hold right after a void call returns.
   const bool void_enforce = !results && fun->enforce;
@@ -525,9 +556,7 @@ void bp_create_call(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
 }
 
 void bp_create_return(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name) {
-  if (length(stmt->e.a.asgnlist) > fun->num_returns) {
-    common_error("too many return values in %s", text(fun->funname));
-  }
+  check_return(fun, stmt);
   if (stmt->e.a.asgnlist && fun->num_returns > bp_stepsize) {
     special_return(fun, stmt, label1);
   } else {

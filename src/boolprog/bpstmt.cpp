@@ -245,9 +245,10 @@ void bp_create_sequence(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) 
 void bp_create_fun(bp_fun_t fun) {
   if (!fun->funnode || fun->funnode->dfsnum == 0) {
     if (mc_verbose >= 1) printf("skipping unreachable function %s\n", text(fun->funname));
+    bp_check_lists(fun);
     return;
   }
-  enter_aliases(fun, fun->stmt);
+  bp_enter_aliases(fun);
   bpa_setup(fun);
   bpc_setup(fun);
   bp_setup_enforce(fun);
@@ -263,5 +264,7 @@ void bp_create_fun(bp_fun_t fun) {
 
   bp_release_sets();
 }
+
+void bp_enter_aliases(bp_fun_t fun) { enter_aliases(fun, fun->stmt); }
 
 void bpstmt_reset() { bpstmt_start.restore(); }

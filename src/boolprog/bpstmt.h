@@ -18,6 +18,10 @@ Name bp_goto_label(bp_fun_t fun, Name label);
 /// label's symbol when it names a further label of a statement, else itself.
 Name bp_resolve_symbol(Name symbol);
 
+/// Enters the further labels written before the statements of `fun` as
+/// aliases of the statements' symbols (bp_goto_label, bp_resolve_symbol).
+void bp_enter_aliases(bp_fun_t fun);
+
 /// The rules of one function (none when main never reaches it).
 void bp_create_fun(bp_fun_t fun);
 

@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "boolprog/bpanal.h"
+#include "boolprog/bpctl.h"
 #include "boolprog/bpexpr.h"
 #include "boolprog/bprule.h"
 #include "boolprog/bpstmt.h"
@@ -31,8 +32,8 @@ void bp_save_globals() {
 
 void bp_create_pds() {
   if (mc_logic_lang_CTL) {
-    bp_build_call_graph();
-    common_not_available("CTL checks of boolean programs (-b -l1)");
+    bp_create_abpds();
+    return;
   }
   mc_pds = pds_empty();
   if (mc_globals) bp_save_globals();

@@ -14,6 +14,7 @@
 block_t* lookup_bp(int local) { return bp_names_locals(local); }
 const block_t* bp_global_block() { return bp_names_globals(); }
 const ident_t* bp_slot_at(bool global, int offset) { return bp_names_slot(global, offset); }
+bool bp_label_atom(Name symbol, Name atom) { return bp_names_label_atom(symbol, atom); }
 
 void bp_reach_target(const char* target_label, Name* state, Name* symbol) {
   const Name label = name_create(target_label);
@@ -30,5 +31,3 @@ void bp_reach_target(const char* target_label, Name* state, Name* symbol) {
   }
   common_error("label %s not found", target_label);
 }
-
-void trace_bp_hook() { common_not_available("boolean-program traces (-tN, -tX)"); }

@@ -15,6 +15,8 @@
 #include "boolprog/bptrans.h"
 #include "core/ba.h"
 #include "core/bdd.h"
+#include "core/expr.h"
+#include "core/ftree.h"
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/pds.h"
@@ -33,6 +35,30 @@ void runs_read_model(const char* src) {
   } else {
     parse_pds(src);
   }
+}
+
+/// Whether a guard of the claim names a quoted property atom (its text
+/// starts with a double quote).
+bool runs_quoted_atom(FormulaTree t) {
+  if (!t) return false;
+  switch (t->token) {
+    case F_IDENT:
+      return name_globals_array[t->ident][0] == '"';
+    case F_NOT:
+      return runs_quoted_atom(t->left);
+    case F_AND:
+    case F_OR:
+      return runs_quoted_atom(t->left) || runs_quoted_atom(t->right);
+    default:
+      return false;
+  }
+}
+
+bool runs_claim_has_quoted_atom() {
+  if (mc_properties) return true;
+  for (BATransition t = mc_ba.transitions; t; t = t->next)
+    if (runs_quoted_atom(t->condition)) return true;
+  return false;
 }
 
 // The BDD order may be searched while the model is built; -aa keeps it fixed
@@ -63,6 +89,10 @@ void run_read_reachability(const char* src, const char* formfile) {
 void run_read_ltl(const char* src, const char* formfile) {
   // Every rule is inserted as its product with the automaton, so it comes first.
   build_ba(formfile);
+  // A boolean program's atoms are its labels; a quoted atom would be
+  // compared with label texts and never hold.
+  if (mc_bp && runs_claim_has_quoted_atom())
+    common_error("properties in quoted atoms are not supported for boolean programs");
   runs_read_model(src);
   runs_fix_order();
 }

@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "core/bdd.h"
+#include "core/seam_boolprog.h"
 #include "core/variables.h"
 
 namespace {
@@ -426,6 +427,8 @@ void find_one_init() {
       fo_index[g].push_back(i);
     }
   }
+  // A boolean program's run picks its cubes on each function's own masks.
+  if (mc_bp && mc_reach) bp_trace_masks_init();
 }
 
 DdNode find_one(DdNode bdd, int group) {

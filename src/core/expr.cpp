@@ -10,6 +10,7 @@
 #include "base/common.h"
 #include "core/bdd.h"
 #include "core/mcheck.h"
+#include "core/seam_boolprog.h"
 
 namespace {
 
@@ -265,10 +266,7 @@ block_t* expr_block_of(Name symbol) {
 }
 
 DdNode expr_atom(Name a, Name state, Name symbol) {
-  if (mc_bp) {
-    const char* colon = strchr(name_globals_array[symbol], ':');
-    return expr_constant(colon && strcmp(colon + 1, name_globals_array[a]) == 0);
-  }
+  if (mc_bp) return expr_constant(bp_label_atom(symbol, a));
   if (a == state || a == symbol) return dd_one(mc_mgr);
   for (NameTreeList e = mc_atoms; e; e = e->next)
     if (e->name == a) return expr_constant(name_bal_find(e->tree, symbol));

@@ -219,7 +219,12 @@ Path find_edge(Name state, Name symbol, const TraceBdd& bdd, int age, bool below
     }
   }
   if (!best) trace_lost("find_edge");
-  TraceBdd v = (bdd & best->bdd).one(symbol ? 4 : 5);
+  TraceBdd both = bdd & best->bdd;
+  // A boolean program's position is first fixed on the variables that matter
+  // to the function owning its symbol; the group's cube then settles the rest.
+  if (mc_bp && mc_reach)
+    both = both & TraceBdd::take(bp_trace_find_one(both.get(), symbol ? 4 : 5, best_t->name));
+  TraceBdd v = both.one(symbol ? 4 : 5);
   return trace_new_t(best_t, std::move(v), best, next);
 }
 
@@ -553,7 +558,12 @@ void get_post_trace(Head cycle) {
     p->prevconf = before;
     p = before;
   }
-  if (mc_bp && mc_reach && mc_trace >= 2) trace_bp_hook();
+  if (mc_bp && mc_reach && mc_trace >= 2) {
+    // The program's own writers take the run instead of the printout.
+    trace_bp_hook(p, 1);
+    trace_free_all();
+    return;
+  }
   printf("\n--- START ---\n");
   for (; p->nextconf; p = p->nextconf) {
     output_path_post(p);
@@ -571,7 +581,8 @@ void get_post_trace(Head cycle) {
 
 void get_pre_trace() {
   find_one_init();
-  printf("\n");
+  const bool to_writers = mc_bp && mc_reach && mc_trace >= 2;
+  if (!to_writers) printf("\n");
   std::vector<PrestarPosition> start;
   if (!prestar_findstack(mc_starthead->state, mc_pds.start_bdd, mc_pds.start_stack, trace_pick,
                          &start)) {
@@ -595,7 +606,11 @@ void get_pre_trace() {
     next->prevconf = p;
     p = next;
   }
-  if (mc_bp && mc_reach && mc_trace >= 2) trace_bp_hook();
+  if (to_writers) {
+    trace_bp_hook(p, 0);
+    trace_free_all();
+    return;
+  }
   printf("--- START ---\n");
   for (Path c = first; c; c = c->nextconf) {
     if (mc_reach && !c->nextconf) break;

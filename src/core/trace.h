@@ -27,14 +27,17 @@ struct PathElementStruct {
 
 /// After post* with a goal head (its repeating valuations in `cycle->trans`):
 /// prints the run from the start configuration to a configuration topped by
-/// `cycle` and, outside the reachability mode, the loop back to it. Reads
+/// `cycle` and, outside the reachability mode, the loop back to it; a
+/// boolean program's reachability run with -tN or -tX goes to the program's
+/// own trace writers (trace_bp_hook) instead. Reads
 /// mc_heads, p_trans and p_index (which must still exist); changes only the
 /// heads' `rel` and `dfsnum` fields (and `cycle->trans`, whose reference it
 /// replaces).
 void get_post_trace(Head cycle);
 
 /// After pre* with an accepted start configuration: prints the run forwards
-/// from it and, outside the reachability mode, the loop. Reads mc_heads,
+/// from it and, outside the reachability mode, the loop (or hands a boolean
+/// program's -tN/-tX run to trace_bp_hook, as get_post_trace). Reads mc_heads,
 /// mc_trans and mc_index (which must still exist); changes only the heads'
 /// `rel`, `dfsnum` and `trans` fields.
 void get_pre_trace();

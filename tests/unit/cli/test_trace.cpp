@@ -17,7 +17,6 @@
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/reorder.h"
-#include "core/seam_boolprog.h"
 #include "core/trace.h"
 #include "call_model.h"
 #include "program_run.h"
@@ -345,11 +344,6 @@ TEST_F(TraceTest, ListingsAtEachLevel) {
   EXPECT_EQ(trace_run({"-s0", "-pB", "-r2", "small.pds", "q:c"}),
             "YES..........\n\n--- START FA ---\n"
             "p -[a]-> __s__\n \nq -[c]-> __s__\n \np -[b]-> q\n \n--- END FA ---\n\n");
-}
-
-TEST(TraceHookTest, BooleanProgramRunsAreNotBuiltYet) {
-  EXPECT_EXIT(trace_bp_hook(), testing::ExitedWithCode(1),
-              "^error: boolean-program traces \\(-tN, -tX\\) is not available yet\n$");
 }
 
 }  // namespace

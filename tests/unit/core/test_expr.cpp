@@ -1030,21 +1030,14 @@ TEST_F(ExprTest, BuechiGuards) {
     ftree_delete(t);
   }
 
-  // Boolean programs: an atom holds at the symbols "f:a".
+  // Boolean programs decide their label atoms from the program's own records
+  // (the symbol's function and the labels before its statement): a symbol no
+  // program owns holds none, whatever its text.
   mc_bp = 1;
-  struct BpCase {
-    const char* symbol;
-    const char* atom;
-    bool holds;
-  };
-  for (const BpCase& c :
-       {BpCase{"main:L1", "L1", true}, BpCase{"main:L1", "L", false},
-        BpCase{"main:L1", "main", false}, BpCase{"main/3", "3", false},
-        BpCase{"f:a:b", "a:b", true}, BpCase{"f:a:b", "b", false}, BpCase{"L1", "L1", false}}) {
-    FormulaTree t = atom(c.atom);
-    DdNode bdd = build_condition(t, s, name_create(c.symbol));
-    EXPECT_EQ(dd_is_one(bdd), c.holds) << c.symbol << " " << c.atom;
-    EXPECT_EQ(dd_is_zero(bdd), !c.holds) << c.symbol << " " << c.atom;
+  for (const char* symbol : {"main:L1", "f:a:b", "L1"}) {
+    FormulaTree t = atom("L1");
+    DdNode bdd = build_condition(t, s, name_create(symbol));
+    EXPECT_TRUE(dd_is_zero(bdd)) << symbol;
     dd_deref(mc_mgr, bdd);
     ftree_delete(t);
   }

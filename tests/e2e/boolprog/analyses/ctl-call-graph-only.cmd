@@ -1,0 +1,1 @@
+-b -s1 -l1 -o -q2 prog.bp ef.ctl

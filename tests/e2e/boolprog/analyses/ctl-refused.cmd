@@ -1,1 +1,0 @@
--b -s0 -l1 -o -q2 prog.bp ef.ctl

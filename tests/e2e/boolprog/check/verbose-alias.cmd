@@ -1,0 +1,1 @@
+-b -s3 -r alias.bp L2

@@ -1,0 +1,1 @@
+-b -s0 -l1 parity.bp ag-not-err.ctl

@@ -1,0 +1,1 @@
+AG (B -> AF LOOP)

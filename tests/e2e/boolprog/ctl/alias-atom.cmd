@@ -1,0 +1,1 @@
+-b -s0 -l1 alias.bp ag-af-l2.ctl

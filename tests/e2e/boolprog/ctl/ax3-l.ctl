@@ -1,0 +1,1 @@
+AX AX AX L

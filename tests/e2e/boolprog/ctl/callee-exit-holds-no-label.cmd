@@ -1,0 +1,1 @@
+-b -s0 -l1 shared.bp ax2-not-l.ctl

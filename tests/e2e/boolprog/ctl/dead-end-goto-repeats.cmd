@@ -1,0 +1,1 @@
+-b -s0 -l1 goto.bp ag-ex-true.ctl

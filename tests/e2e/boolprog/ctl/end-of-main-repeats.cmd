@@ -1,0 +1,1 @@
+-b -s0 -l1 end.bp af-ag-not-x.ctl

@@ -1,0 +1,1 @@
+-b -s0 -l1 extra-values.bp ef-err.ctl

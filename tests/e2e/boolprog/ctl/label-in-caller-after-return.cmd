@@ -1,0 +1,1 @@
+-b -s0 -l1 shared.bp ax3-l.ctl

@@ -1,0 +1,1 @@
+-b -s0 -l1 loop.bp ef-b.ctl

@@ -1,0 +1,1 @@
+-b -s0 -l1 end.bp ag-ef-not-sharp.ctl

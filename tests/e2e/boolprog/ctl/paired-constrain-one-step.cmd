@@ -1,0 +1,1 @@
+-b -s0 -l1 paired.bp ex-after.ctl

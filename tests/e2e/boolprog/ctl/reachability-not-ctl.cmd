@@ -1,0 +1,1 @@
+-b -s0 -r -l1 parity.bp ODD

@@ -1,0 +1,1 @@
+-b -s0 -l1 after-call.bp ef-ex-after.ctl

@@ -1,0 +1,1 @@
+-b -s0 -l1 unreached.bp ef-un.ctl

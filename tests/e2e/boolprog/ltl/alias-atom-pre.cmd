@@ -1,0 +1,1 @@
+-b -s0 -pB alias.bp '[] <> L2'

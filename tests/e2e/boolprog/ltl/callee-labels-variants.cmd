@@ -1,0 +1,1 @@
+-b -s0 -o -e1 -v0 callee.bp '[] <> D'

@@ -1,0 +1,1 @@
+-b -s0 callee.bp '[] !M'

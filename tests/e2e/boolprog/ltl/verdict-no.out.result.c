@@ -1,0 +1,2 @@
+
+loop.bp     <> [] B      No 

@@ -1,0 +1,1 @@
+-b -s5 -m1 -r chain.bp L

@@ -1,0 +1,1 @@
+-b -s5 -r copy.bp L

@@ -1,0 +1,1 @@
+-b -s5 -pB -r locals.bp L

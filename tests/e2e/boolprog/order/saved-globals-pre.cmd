@@ -1,0 +1,1 @@
+-b -s5 -o -pB -r saved.bp L

@@ -1,0 +1,1 @@
+-b -s5 -o -r saved.bp L

@@ -1,0 +1,1 @@
+-b -s1 -r locals.bp L

@@ -1,0 +1,1 @@
+-b -s3 -r locals.bp L

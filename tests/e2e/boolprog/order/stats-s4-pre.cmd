@@ -1,0 +1,1 @@
+-b -s4 -pB -o -r saved.bp L

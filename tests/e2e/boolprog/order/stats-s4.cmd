@@ -1,0 +1,1 @@
+-b -s4 -r locals.bp L

@@ -1,0 +1,1 @@
+-b -s5 -e1 -r encoding.bp L

@@ -1,0 +1,1 @@
+-b -s0 -r3 names.bp L

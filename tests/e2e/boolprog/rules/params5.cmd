@@ -1,0 +1,1 @@
+-b -s5 -r params5.bp L

@@ -1,0 +1,1 @@
+-b -s5 -r results6.bp L

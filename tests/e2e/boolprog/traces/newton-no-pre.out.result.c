@@ -1,0 +1,2 @@
+
+no.bp     NEVER    

@@ -1,0 +1,1 @@
+-b -s0 -r -tN runs.v2/prog.bp ERR

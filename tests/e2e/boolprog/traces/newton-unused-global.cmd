@@ -1,0 +1,1 @@
+-b -s0 -o -r -tN unused.bp ERR

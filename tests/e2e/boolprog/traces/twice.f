@@ -1,0 +1,2 @@
+main m main.c
+f ff f.c

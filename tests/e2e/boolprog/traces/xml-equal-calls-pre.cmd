@@ -1,0 +1,1 @@
+-b -s0 -pB -r -tX twice.bp ERR

@@ -1,0 +1,1 @@
+-b -s0 -r -tX lines.bp ERR

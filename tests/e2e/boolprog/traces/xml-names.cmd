@@ -1,0 +1,1 @@
+-b -s0 -r -tX names.bp L

@@ -1,0 +1,1 @@
+-b -s0 -r -tX t.bp ERR

@@ -1,0 +1,1 @@
+-s0 negate.pds '<> GOOD'

@@ -1,0 +1,1 @@
+-s0 parity.pds '<> ODD'

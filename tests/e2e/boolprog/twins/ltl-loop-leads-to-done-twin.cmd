@@ -1,0 +1,1 @@
+-s0 loop.pds '[] (LOOP -> <> DONE)'

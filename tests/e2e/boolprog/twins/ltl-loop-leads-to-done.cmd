@@ -1,0 +1,1 @@
+-b -s0 loop.bp '[] (LOOP -> <> DONE)'

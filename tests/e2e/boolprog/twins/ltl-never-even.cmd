@@ -1,0 +1,1 @@
+-b -s0 parity.bp '[] !EVEN'
