@@ -15,6 +15,13 @@ Families (the size argument scales each one):
   counter-states W the same system with the 2^W values of v spelled out as
                    control states.
 
+LTPL formulas (read with "stacksat -l4"; the model is one state that loops
+and the facts that the formula needs, the formula is the fact "ltpl"):
+
+  ltpl-gf K        "G F p1('a) && ... && G F pK('a)"
+  ltpl-until K     "(p1('a) U q1('a)) && ... && (pK('a) U qK('a))"
+  ltpl-forall N    "A x G !P(x)" over N values of x
+
 Boolean programs (read with "stacksat -b"):
 
   bp-chain N       functions f0 .. f(N-1) over 8 globals; f_i calls f_(i+1)
@@ -41,6 +48,7 @@ fact, "key value":
   ctl-holds F        (rec only) a CTL formula (formula-file text) that holds;
                      it says what ltl-holds says
   ctl-fails F        (rec only) the CTL formula of ltl-fails, which fails
+  ltpl F             (ltpl-* only) the LTPL formula (formula-file text)
   ef-reach F         (families without globals) "EF (S && Y)" for the
                      reach target S:Y, which holds
   ef-unreach F       the same for the unreach target, which fails
@@ -97,6 +105,8 @@ class Model:
         self.meaning = []
         self.values = None
         self.start_values = None
+        # "atoms" items: (control state, predicate text), for the LTPL modes.
+        self.atoms = []
 
     def rule(self, p, a, q, push=(), guard=None, succ=None):
         self.rules.append((p, a, q, tuple(push), guard))
@@ -119,6 +129,10 @@ class Model:
         guard = " ( %s )" % self.start_guard if self.start_guard else ""
         out.write("( %s%s < %s > )\n\n"
                   % (self.start_state, guard, " ".join(self.start_stack)))
+        for state, fact in self.atoms:
+            out.write("atoms %s %s\n" % (state, fact))
+        if self.atoms:
+            out.write("\n")
         for p, a, q, push, guard in self.rules:
             line = "%s < %s > --> %s < %s%s>" % (
                 p, a, q, " ".join(push), " " if push else "")
@@ -1272,6 +1286,43 @@ DEFAULT_ACCEPTING = {
 }
 
 
+# ---------------------------------------------------------------------------
+# LTPL formulas over a model of one looping state. A predicate holds at a
+# control state only when the formula uses it with arguments, so every one
+# has one.
+
+
+def ltpl_model(comment, facts):
+    m = Model(comment)
+    m.start_state, m.start_stack = "s", ["m"]
+    m.rule("s", "m", "s", ["m"])
+    m.atoms = [("s", f) for f in facts]
+    return m
+
+
+def gen_ltpl_gf(k, args):
+    preds = ["p%d" % i for i in range(1, k + 1)]
+    m = ltpl_model(["%d fairness conditions G F p('a)" % k],
+                   ["%s(a)" % p for p in preds])
+    # G reaches to the end of the formula: each conjunct is parenthesised.
+    return m, [("ltpl", " && ".join("(G F %s('a))" % p for p in preds))]
+
+
+def gen_ltpl_until(k, args):
+    pairs = [("p%d" % i, "q%d" % i) for i in range(1, k + 1)]
+    m = ltpl_model(["%d untils p('a) U q('a)" % k],
+                   ["%s(a)" % x for pair in pairs for x in pair])
+    return m, [("ltpl", " && ".join("(%s('a) U %s('a))" % pair
+                                    for pair in pairs))]
+
+
+def gen_ltpl_forall(n, args):
+    # The domain is newest first: the items are written from the last value.
+    m = ltpl_model(["P at %d values, expanded under A x" % n],
+                   ["P(v%d)" % i for i in range(n, 0, -1)])
+    return m, [("ltpl", "A x G !P(x)")]
+
+
 FAMILIES = {
     "chain": gen_chain,
     "rec": gen_rec,
@@ -1283,6 +1334,9 @@ FAMILIES = {
   "bp-rec": gen_bp_rec,
   "bp-pairs": gen_bp_pairs,
   "bp-globals": gen_bp_globals,
+    "ltpl-gf": gen_ltpl_gf,
+    "ltpl-until": gen_ltpl_until,
+    "ltpl-forall": gen_ltpl_forall,
 }
 
 # The reader's parser stack holds 10,000 entries, and its lists of functions,
@@ -1299,7 +1353,8 @@ def main():
         epilog="The size is the number of procedures (chain, rec), of rules "
                "(rand, rand-bool), of bits of v (counter-int, "
                "counter-states), of functions (bp-chain, bp-rec), of pairs "
-               "(bp-pairs) or of globals (bp-globals).")
+               "(bp-pairs), of globals (bp-globals), of conjuncts (ltpl-gf, "
+               "ltpl-until) or of values (ltpl-forall).")
     ap.add_argument("family", choices=sorted(FAMILIES))
     ap.add_argument("size", type=int)
     ap.add_argument("-o", "--output", help="model file (default: stdout)")

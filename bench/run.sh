@@ -15,7 +15,9 @@
 #            families) bp-read, bp-reach or bp-unreach, with options of the
 #            run appended (bp-unreach-m1 runs "-b -m1 -r", bp-reach-o-pB
 #            "-b -o -pB -r"), and twin-reach or twin-unreach, post* on the
-#            program's twin in pushdown-system text
+#            program's twin in pushdown-system text; for the LTPL
+#            families (ltpl-*) ltpl-list, the -l4 run up to the formula's
+#            automaton, which the product check then refuses ("listed")
 #   -q       quick: the smallest sizes only
 #   -k       keep the scratch directory with the models and the outputs
 #   -t       wall-clock limit of one run in seconds (default 300)
@@ -70,6 +72,7 @@ elif [ $quick = 1 ]; then
         rec:150:abpds-some rec:150:abpds-all rand:375:abpds-some
         bp-chain:250:bp-unreach bp-chain:250:twin-unreach
         bp-pairs:10:bp-unreach bp-pairs:10:bp-unreach-m1
+        ltpl-gf:4:ltpl-list ltpl-until:4:ltpl-list ltpl-forall:250:ltpl-list
     )
 else
     cases=(
@@ -105,6 +108,14 @@ else
         bp-pairs:10:bp-unreach-m1 bp-pairs:20:bp-unreach-m1
         bp-globals:32:bp-unreach bp-globals:32:bp-unreach-o
         bp-globals:32:bp-reach
+        ltpl-gf:1:ltpl-list ltpl-gf:2:ltpl-list ltpl-gf:3:ltpl-list
+        ltpl-gf:4:ltpl-list ltpl-gf:5:ltpl-list ltpl-gf:6:ltpl-list
+        ltpl-gf:7:ltpl-list ltpl-gf:8:ltpl-list
+        ltpl-until:1:ltpl-list ltpl-until:2:ltpl-list ltpl-until:3:ltpl-list
+        ltpl-until:4:ltpl-list ltpl-until:5:ltpl-list ltpl-until:6:ltpl-list
+        ltpl-until:7:ltpl-list ltpl-until:8:ltpl-list
+        ltpl-forall:250:ltpl-list ltpl-forall:500:ltpl-list
+        ltpl-forall:1000:ltpl-list ltpl-forall:2000:ltpl-list
     )
 fi
 
@@ -163,6 +174,21 @@ verdict() {
 
 info() {
     sed -n "s/^$2 //p" "$1" | head -n 1
+}
+
+# The LTPL listing: the run ends at the product check, which is refused, so a
+# run that printed the automaton is "listed", with its states (the pairs the
+# listing names) and transitions.
+listed() {
+    local states transitions
+    if [ "$(cat rc)" = 1 ] && grep -q 'the LTPL product check is not available' err; then
+        transitions=$(grep -c -- '--->' out)
+        states=$(grep -- '--->' out | awk '{ print $1; print $(NF - 1) }' |
+                 sed 's/;$//' | sort -u | wc -l)
+        echo "listed, $states states, $transitions transitions"
+    else
+        verdict -
+    fi
 }
 
 # One line of the table: family size rules check seconds peak-MB verdict.
@@ -271,6 +297,7 @@ for c in "${cases[@]}"; do
         ctl-holds|ctl-fails|ef-reach|ef-unreach|abpds-some|abpds-all) ;;
         bp-read|bp-reach|bp-unreach|twin-reach|twin-unreach) ;;
         bp-reach-*|bp-unreach-*) ;;
+        ltpl-list) ;;
         *) row "$family" "$size" "$rules" "$check" - - "unknown check"
            continue ;;
     esac
@@ -284,6 +311,10 @@ for c in "${cases[@]}"; do
                 continue ;;
         *:bp-*|*:twin-*) row "$family" "$size" "$rules" "$check" - - \
                     "not a boolean program"
+                continue ;;
+        ltpl-*:ltpl-*) ;;
+        ltpl-*:*|*:ltpl-*) row "$family" "$size" "$rules" "$check" - - \
+                    "not an LTPL family"
                 continue ;;
     esac
     case $check in
@@ -336,6 +367,9 @@ for c in "${cases[@]}"; do
                 *) expect=NO ;;
             esac
             args=(-l1 "$model" f.ctl) ;;
+        ltpl-list)
+            formula=$(info "$facts" ltpl)
+            args=(-l4 "$model" f.ltpl) ;;
         abpds-*)
             how=${check#abpds-}
             key=$family-$size-$how-${accepting:-default}
@@ -361,6 +395,7 @@ for c in "${cases[@]}"; do
     mkdir "$dir"
     case $check in
         ctl-*|ef-*) printf '%s\n' "$formula" > "$dir/f.ctl" ;;
+        ltpl-list) printf '%s\n' "$formula" > "$dir/f.ltpl" ;;
     esac
     (cd "$dir" && printf '%s\n' "$prog -s0 ${args[*]}" > cmdline &&
         measure "$prog" -s0 "${args[@]}")
@@ -379,6 +414,12 @@ for c in "${cases[@]}"; do
                 measure "$prog" -s0 -f "$model" "$claim")
             if [ "$check" = abpds-some ]; then match=NO; else match=YES; fi
             (cd "$dir" && emptiness_rows "$check" "$match" "${dl:-0}")
+            continue ;;
+        ltpl-list)
+            read -r secs kib < "$dir/time"
+            mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+            row "$family" "$size" "$rules" "$check" "$secs" "$mb" \
+                "$(cd "$dir" && listed)"
             continue ;;
     esac
     read -r secs kib < "$dir/time"

@@ -37,7 +37,7 @@ struct NodeKeyHash {
 
 std::unordered_map<NodeKey, FormulaTree, NodeKeyHash> registry;
 
-bool is_predicate(FormulaTree t) { return t->token == F_IDENT; }
+bool is_predicate(FormulaTree t) { return t->token == F_IDENT || t->token == F_REG; }
 bool is_regular(FormulaTree t) { return t->count == 0 && t->marker != 0; }
 
 NodeKey key_of_operands(int token, FormulaTree a, FormulaTree b) {
@@ -57,7 +57,7 @@ NodeKey key_of_predicate(Name name, int count, ParamList params) {
   return key;
 }
 
-NodeKey key_of_regular(Name text) { return {F_IDENT, text, -1}; }
+NodeKey key_of_regular(int token, Name text) { return {token, text, -1}; }
 NodeKey key_of_quantifier(int token, Name var, FormulaTree body) {
   return {token, var, body->serial};
 }
@@ -65,7 +65,10 @@ NodeKey key_of_quantifier(int token, Name var, FormulaTree body) {
 NodeKey key_of(FormulaTree t) {
   switch (t->token) {
     case F_IDENT:
-      return is_regular(t) ? key_of_regular(t->ident) : key_of_predicate(t->ident, t->count, t->params);
+      return is_regular(t) ? key_of_regular(F_IDENT, t->ident)
+                           : key_of_predicate(t->ident, t->count, t->params);
+    case F_REG:
+      return key_of_regular(F_REG, t->ident);
     case F_TRUEEXP:
     case F_FALSEEXP:
       return {t->token};
@@ -75,6 +78,7 @@ NodeKey key_of(FormulaTree t) {
     case F_NOT:
     case F_EX:
     case F_AX:
+    case F_X:
       return key_of_operands(t->token, t->left, nullptr);
     default:
       return key_of_operands(t->token, t->left, t->right);
@@ -110,6 +114,8 @@ bool has_two_operands(int token) {
     case F_AU:
     case F_AW:
     case F_EW:
+    case F_U:
+    case F_R:
       return true;
     default:
       return false;
@@ -164,7 +170,7 @@ void consume(FormulaTree x) {
 /// !a, as the operand of a node being built: `spare` (a node taken out of the
 /// registry that holds a reference on `a`) is turned into it, or a new node
 /// takes a reference on `a`. A negation already registered serves instead.
-FormulaTree negation_of(FormulaTree a, FormulaTree spare) {
+FormulaTree negation_of(FormulaTree a, FormulaTree spare, FormulaLogic logic) {
   FormulaTree found = registry_find(key_of_operands(F_NOT, a, nullptr));
   if (found) {
     ref(found);
@@ -184,10 +190,25 @@ FormulaTree negation_of(FormulaTree a, FormulaTree spare) {
     ref(a);
     n = ftree_create(F_NOT, 1, a, nullptr);
   }
-  return pushNegation(n);
+  return formula_push_negation(n, logic);
 }
 
-int dual_of(int token) {
+/// The dual of `token`, 0 for a token outside the normal form of `logic`.
+int dual_of(int token, FormulaLogic logic) {
+  if (logic == FORMULA_LINEAR) {
+    switch (token) {
+      case F_AND: return F_OR;
+      case F_OR: return F_AND;
+      case F_X: return F_X;
+      case F_U: return F_R;
+      case F_R: return F_U;
+      case F_TRUEEXP: return F_FALSEEXP;
+      case F_FALSEEXP: return F_TRUEEXP;
+      case F_A: return F_E;
+      case F_E: return F_A;
+      default: return 0;
+    }
+  }
   switch (token) {
     case F_AND: return F_OR;
     case F_OR: return F_AND;
@@ -200,7 +221,8 @@ int dual_of(int token) {
     case F_TRUEEXP: return F_FALSEEXP;
     case F_FALSEEXP: return F_TRUEEXP;
     case F_A: return F_E;
-    default: return F_A;  // F_E
+    case F_E: return F_A;
+    default: return 0;
   }
 }
 
@@ -270,7 +292,7 @@ ParamList formula_argument(Name name, int type, ParamList rest, bool wildcard) {
   return createParam(name, type, rest);
 }
 
-FormulaTree formula_predicate(Name name, ParamList params) {
+FormulaTree formula_predicate(Name name, ParamList params, FormulaLogic logic) {
   int count = 0;
   for (ParamList p = params; p; p = p->next) count++;
   FormulaTree node = registry_find(key_of_predicate(name, count, params));
@@ -285,7 +307,9 @@ FormulaTree formula_predicate(Name name, ParamList params) {
   if (!node->params) return node;
   ParamList p = node->params;
   for (int i = 1; i <= paramLength; i++, p = p->next) {
-    if (!p) common_error("Error in ctlp parser!\n");
+    if (!p)
+      common_error(logic == FORMULA_LINEAR ? "Error in ltlp parser!\n"
+                                           : "Error in ctlp parser!\n");
     if (p->type == 1) {
       mc_ctl_insts.emplace(name, 0);
     } else {
@@ -296,11 +320,11 @@ FormulaTree formula_predicate(Name name, ParamList params) {
   return node;
 }
 
-FormulaTree formula_regular(Name text) {
+FormulaTree formula_regular(Name text, int token) {
   mc_stack_oper++;
-  FormulaTree node = registry_find(key_of_regular(text));
+  FormulaTree node = registry_find(key_of_regular(token, text));
   if (node) return node;
-  node = ftree_create(F_IDENT, text, nullptr, nullptr);
+  node = ftree_create(token, text, nullptr, nullptr);
   node->count = 0;
   node->marker = 1;
   registry_enter(node);
@@ -318,10 +342,10 @@ FormulaTree formula_constant(int token) {
   return node;
 }
 
-FormulaTree formula_not(FormulaTree f) {
+FormulaTree formula_not(FormulaTree f, FormulaLogic logic) {
   if (FormulaTree found = find_for(key_of_operands(F_NOT, f, nullptr), f, nullptr)) return found;
   FormulaTree node = ftree_create(F_NOT, 1, f, nullptr);
-  if (!is_predicate(f)) return pushNegation(node);
+  if (!is_predicate(f)) return formula_push_negation(node, logic);
   registry_enter(node);
   return node;
 }
@@ -340,17 +364,17 @@ FormulaTree formula_unary(int token, FormulaTree f) {
   return node;
 }
 
-FormulaTree formula_implies(FormulaTree f, FormulaTree g) {
-  FormulaTree not_f = formula_not(f);
+FormulaTree formula_implies(FormulaTree f, FormulaTree g, FormulaLogic logic) {
+  FormulaTree not_f = formula_not(f, logic);
   return formula_binary(F_OR, not_f, g);
 }
 
-FormulaTree formula_equivalent(FormulaTree f, FormulaTree g) {
+FormulaTree formula_equivalent(FormulaTree f, FormulaTree g, FormulaLogic logic) {
   ref(f);
   ref(g);
   FormulaTree both = formula_binary(F_AND, f, g);
-  FormulaTree not_f = formula_not(f);
-  FormulaTree not_g = formula_not(g);
+  FormulaTree not_f = formula_not(f, logic);
+  FormulaTree not_g = formula_not(g, logic);
   FormulaTree neither = formula_binary(F_AND, not_f, not_g);
   return formula_binary(F_OR, both, neither);
 }
@@ -367,7 +391,15 @@ FormulaTree formula_quantifier(int token, Name var, FormulaTree body) {
 // ---- negation -----------------------------------------------------------------------------
 
 FormulaTree pushNegation(FormulaTree ftree) {
+  return formula_push_negation(ftree, FORMULA_BRANCHING);
+}
+
+FormulaTree formula_push_negation(FormulaTree ftree, FormulaLogic logic) {
   FormulaTree x = ftree->left;
+  const bool own = x->token == F_NOT || x->token == F_IDENT ||
+                   (x->token == F_REG && logic == FORMULA_LINEAR) ||
+                   dual_of(x->token, logic) != 0;
+  if (!own) common_error("unknown token (%i) in Positive Normal Form", x->token);
   switch (x->token) {
     case F_NOT: {
       // Only dropped from the registry: the operand is what the negation
@@ -378,7 +410,8 @@ FormulaTree pushNegation(FormulaTree ftree) {
       ftree_node_delete(ftree);
       return a;
     }
-    case F_IDENT: {
+    case F_IDENT:
+    case F_REG: {
       FormulaTree found = registry_find(key_of_operands(F_NOT, x, nullptr));
       if (found) {
         ref(found);
@@ -393,18 +426,20 @@ FormulaTree pushNegation(FormulaTree ftree) {
     case F_EU:
     case F_AU:
     case F_AW:
-    case F_EW: {
+    case F_EW:
+    case F_U:
+    case F_R: {
       FormulaTree a = x->left;
       FormulaTree b = x->right;
-      FormulaTree not_a = negation_of(a, nullptr);
+      FormulaTree not_a = negation_of(a, nullptr, logic);
       FormulaTree not_b;
       if (a == b && (x->token == F_AND || x->token == F_OR)) {
         ref(not_a);
         not_b = not_a;
       } else {
-        not_b = negation_of(b, nullptr);
+        not_b = negation_of(b, nullptr, logic);
       }
-      ftree->token = static_cast<char>(dual_of(x->token));
+      ftree->token = static_cast<char>(dual_of(x->token, logic));
       ftree->left = not_a;
       ftree->right = not_b;
       FormulaTree result = intern(ftree);
@@ -413,12 +448,13 @@ FormulaTree pushNegation(FormulaTree ftree) {
     }
     case F_EX:
     case F_AX:
+    case F_X:
     case F_A:
     case F_E: {
       // A node whose only reference was this negation becomes the inner
       // negation itself; a quantifier's variable list moves with it.
       FormulaTree a = x->left;
-      const int token = dual_of(x->token);
+      const int token = dual_of(x->token, logic);
       const bool quantifier = x->token == F_A || x->token == F_E;
       ParamList params = nullptr;
       FormulaTree spare = nullptr;
@@ -430,7 +466,7 @@ FormulaTree pushNegation(FormulaTree ftree) {
         x->ident--;
         if (quantifier) params = paramsCopy(x->params);
       }
-      FormulaTree not_a = negation_of(a, spare);
+      FormulaTree not_a = negation_of(a, spare, logic);
       ftree->token = static_cast<char>(token);
       ftree->left = not_a;
       if (quantifier) ftree->params = params;
@@ -439,7 +475,7 @@ FormulaTree pushNegation(FormulaTree ftree) {
     }
     case F_TRUEEXP:
     case F_FALSEEXP: {
-      const int token = dual_of(x->token);
+      const int token = dual_of(x->token, logic);
       FormulaTree result = registry_find({token});
       if (result) {
         ref(result);

@@ -22,6 +22,13 @@
 //   F_EU, F_AU, F_AW, F_EW over `left` and `right`; F_EX, F_AX over `left`;
 //   F_E, F_A with the body in `left` and the bound variable, one type-0
 //   element, in `params`. W is the dual of U: not E[a U b] = A[!a W !b].
+// - the linear-time formulas use F_X over `left` and F_U, F_R over `left` and
+//   `right` in place of the path operators (R the dual of U), and F_REG for a
+//   regular predicate (`ident`, `marker` as above, no use count).
+
+/// The logic whose duals a negation follows: the branching-time one (EX and
+/// AX, U and W under a path quantifier) or the linear-time one (X, U and R).
+enum FormulaLogic { FORMULA_BRANCHING, FORMULA_LINEAR };
 
 // ---- bookkeeping of the formula read --------------------------------------------
 // Written by the formula readers, read by the model readers, the product and
@@ -73,22 +80,29 @@ void formula_registry_release();
 /// "TOP". Counts paramLength; sets mc_CTPL unless it is the wildcard.
 ParamList formula_argument(Name name, int type, ParamList rest, bool wildcard);
 /// The predicate `name` with the arguments `params` (null: no parentheses),
-/// and its entries in mc_ctl_insts and sourceSet. Takes over `params`.
-FormulaTree formula_predicate(Name name, ParamList params);
-/// The regular predicate #text#; counts mc_stack_oper.
-FormulaTree formula_regular(Name text);
+/// and its entries in mc_ctl_insts and sourceSet. Takes over `params`. Fatal
+/// "Error in ctlp parser!\n" (the linear-time reader: "Error in ltlp
+/// parser!\n") when the arguments are fewer than paramLength.
+FormulaTree formula_predicate(Name name, ParamList params,
+                              FormulaLogic logic = FORMULA_BRANCHING);
+/// The regular predicate #text#, an F_IDENT node (the linear-time reader's
+/// `token`: F_REG); counts mc_stack_oper.
+FormulaTree formula_regular(Name text, int token = F_IDENT);
 /// The constant F_TRUEEXP or F_FALSEEXP.
 FormulaTree formula_constant(int token);
-/// The negation of `f` in positive normal form.
-FormulaTree formula_not(FormulaTree f);
-/// F_AND, F_OR (equal in either operand order), F_EU, F_AU, F_AW, F_EW.
+/// The negation of `f` in positive normal form, with the duals of `logic`.
+FormulaTree formula_not(FormulaTree f, FormulaLogic logic = FORMULA_BRANCHING);
+/// F_AND, F_OR (equal in either operand order), F_EU, F_AU, F_AW, F_EW, F_U,
+/// F_R.
 FormulaTree formula_binary(int token, FormulaTree f, FormulaTree g);
-/// F_EX, F_AX.
+/// F_EX, F_AX, F_X.
 FormulaTree formula_unary(int token, FormulaTree f);
 /// f -> g as !f || g.
-FormulaTree formula_implies(FormulaTree f, FormulaTree g);
+FormulaTree formula_implies(FormulaTree f, FormulaTree g,
+                            FormulaLogic logic = FORMULA_BRANCHING);
 /// f <-> g as (f && g) || (!f && !g).
-FormulaTree formula_equivalent(FormulaTree f, FormulaTree g);
+FormulaTree formula_equivalent(FormulaTree f, FormulaTree g,
+                               FormulaLogic logic = FORMULA_BRANCHING);
 /// F_E or F_A binding `var` (a type-0 createParam) over `body`.
 FormulaTree formula_quantifier(int token, Name var, FormulaTree body);
 
@@ -97,6 +111,9 @@ FormulaTree formula_quantifier(int token, Name var, FormulaTree body);
 /// formula in positive normal form. Consumes `ftree`. Fatal "unknown token
 /// (%i) in Positive Normal Form" for a token outside the normal form.
 FormulaTree pushNegation(FormulaTree ftree);
+/// pushNegation with the duals of `logic`: the linear-time one maps X to X,
+/// U to R and R to U, and refuses the branching-time operators.
+FormulaTree formula_push_negation(FormulaTree ftree, FormulaLogic logic);
 
 /// Appends the text of `tree` to common_strbuf (null appends nothing). Fatal
 /// "unknown token (%i)" for a token outside the normal form.

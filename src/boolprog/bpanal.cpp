@@ -53,7 +53,7 @@ void bp_glob_doexpr_recur(bp_expr_t expr, unsigned char* glob) {
       bp_glob_doexpr_recur(expr->right, glob);
       return;
     default:
-      common_error("can't happen");
+      bp_bad_token();
   }
 }
 
@@ -210,30 +210,10 @@ int bp_mr_position(bp_idref_t idref) {
 // Calls `use(position, primed)` for every local reference in `expr`.
 template <class F>
 void bp_mr_walkexpr(bp_expr_t expr, F& use) {
-  while (expr) {
-    switch (expr->token) {
-      case BP_CONST:
-      case BP_ND:
-        return;
-      case BP_IDENT: {
-        int i = bp_mr_position(expr->idref);
-        if (i >= 0) use(i, expr->idref->primed);
-        return;
-      }
-      case BP_NOT:
-      case BP_EQ:
-      case BP_NE:
-      case BP_AND:
-      case BP_OR:
-      case BP_IMP:
-      case BP_CHOOSE:
-        bp_mr_walkexpr(expr->left, use);
-        expr = expr->right;
-        break;
-      default:
-        common_error("can't happen");
-    }
-  }
+  bp_for_each_use(expr, [&](bp_idref_t ref) {
+    const int i = bp_mr_position(ref);
+    if (i >= 0) use(i, ref->primed);
+  });
 }
 
 bp_flow_t bp_mr_newnode(bp_fun_t fun, Name label) {
@@ -495,6 +475,15 @@ void bp_build_call_graph() {
   bp_glob_comp = 0;
   bp_glob_dfs(main_fun->funnode);
   common_resource_displaymark(3, "globals", nullptr);
+}
+
+bool bp_fun_reached(bp_fun_t fun) { return fun->funnode && fun->funnode->dfsnum != 0; }
+
+bool bp_skip_unreached(bp_fun_t fun) {
+  if (bp_fun_reached(fun)) return false;
+  if (mc_verbose >= 1)
+    printf("skipping unreachable function %s\n", name_globals_array[fun->funname]);
+  return true;
 }
 
 void bp_build_flow_graph() {

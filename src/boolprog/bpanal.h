@@ -43,6 +43,13 @@ inline constinit bp_flow_t bp_cd_last = nullptr;
 /// unknown function, "main function does not exist" without main.
 void bp_build_call_graph();
 
+/// Whether main reaches `fun` in the call graph (after bp_build_call_graph).
+bool bp_fun_reached(bp_fun_t fun);
+
+/// True for a function main never reaches, whose translation is skipped;
+/// says "skipping unreachable function %s\n" from verbose level 1 on.
+bool bp_skip_unreached(bp_fun_t fun);
+
 /// The reversed flow edges of every function (one node per statement label,
 /// the further labels written before a statement naming its node too, and one
 /// for the exit); sets each statement's `fn1` (its own node, returns included)

@@ -104,6 +104,22 @@ void keep_results_c(bp_fun_t callee) {
   for (bp_ident_t r = callee->returns; r; r = r->next) bp_keep(bpc_gxlat[r->index]);
 }
 
+/// The caller's globals that the callee uses go on unchanged; each other one
+/// is saved into its local slot of the copy `vars` (entries `xlat`) and
+/// redirected there for the call.
+void save_globals(bp_fun_t fun, bp_fun_t callee, const int* xlat, const DdNode* vars) {
+  for (bp_ident_t g = bp_globals; g; g = g->next) {
+    if (!uses(fun, g->index)) continue;
+    if (uses(callee, g->index)) {
+      bp_keep(bpc_gxlat[g->index]);
+    } else {
+      const int saved = bp_savedglobals[g->index];
+      bp_bind(xlat[saved], bind_part(vars[saved], ppvars[g->index]));
+      redirect(g);
+    }
+  }
+}
+
 /// Every variable of the caller into the frame below the new top.
 void keep_frame(bp_fun_t fun) {
   for (bp_ident_t l = fun->locals; l; l = l->next) bp_keep(bpc_sxlat[l->index]);
@@ -155,16 +171,8 @@ void normal_call(bp_fun_t fun, bp_stmt_t stmt, bp_fun_t callee, Name savelabel,
     bp_bind(bpc_lxlat[p->index], bp_make_choose_expr(yvars[p->index], a->expr));
   }
   if (save) {
-    for (bp_ident_t g = bp_globals; g; g = g->next) {
-      if (!uses(fun, g->index)) continue;
-      if (uses(callee, g->index)) {
-        bp_keep(bpc_gxlat[g->index]);
-      } else {
-        const int saved = bp_savedglobals[g->index];
-        bp_bind(bpc_sxlat[saved], bind_part(yppvars[saved], ppvars[g->index]));
-        redirect(g);
-      }
-    }
+    // Saved straight into the frame below the callee's.
+    save_globals(fun, callee, bpc_sxlat, yppvars);
   } else {
     keep_globals_c(fun);
   }
@@ -180,16 +188,7 @@ void normal_call(bp_fun_t fun, bp_stmt_t stmt, bp_fun_t callee, Name savelabel,
 /// The separate save rule "~" before a multi-step call.
 void glob_save(bp_fun_t fun, bp_fun_t callee, Name label1, Name savelabel) {
   bp_clear_flags();
-  for (bp_ident_t g = bp_globals; g; g = g->next) {
-    if (!uses(fun, g->index)) continue;
-    if (uses(callee, g->index)) {
-      bp_keep(bpc_gxlat[g->index]);
-    } else {
-      const int saved = bp_savedglobals[g->index];
-      bp_bind(bpc_lxlat[saved], bind_part(yvars[saved], ppvars[g->index]));
-      redirect(g);
-    }
-  }
+  save_globals(fun, callee, bpc_lxlat, yvars);
   for (bp_ident_t l = fun->locals; l; l = l->next) bp_keep(bpc_lxlat[l->index]);
   const DdNode rel = bpc_build_expr(fun, dd_ref(fullset));
   bp_insert_rule(bp_qstate, label1, bp_qstate, savelabel, 0, rel, "~",
@@ -199,21 +198,7 @@ void glob_save(bp_fun_t fun, bp_fun_t callee, Name label1, Name savelabel) {
 /// Collects the variables that `expr` reads (locals, moved locals and
 /// redirected globals alike, by record).
 void mark_needed(bp_expr_t expr, std::vector<bp_ident_t>& needed) {
-  if (!expr) return;
-  switch (expr->token) {
-    case BP_IDENT:
-      needed.push_back(expr->idref->ident);
-      return;
-    case BP_CONST:
-    case BP_ND:
-      return;
-    case BP_NOT:
-      mark_needed(expr->left, needed);
-      return;
-    default:
-      mark_needed(expr->left, needed);
-      mark_needed(expr->right, needed);
-  }
+  bp_for_each_use(expr, [&](bp_idref_t ref) { needed.push_back(ref->ident); });
 }
 
 bool contains(const std::vector<bp_ident_t>& v, bp_ident_t x) {
@@ -221,6 +206,32 @@ bool contains(const std::vector<bp_ident_t>& v, bp_ident_t x) {
     if (y == x) return true;
   }
   return false;
+}
+
+/// An element of a value or target list with the slot it goes to or comes from.
+struct Pair {
+  bp_idref_t ref;
+  bp_ident_t slot;
+};
+
+/// The elements of `refs` paired in order with `slots`, as far as the shorter goes.
+std::vector<Pair> pairs_of(bp_idref_t refs, bp_ident_t slots) {
+  std::vector<Pair> pairs;
+  for (; refs && slots; refs = refs->next, slots = slots->next) pairs.push_back({refs, slots});
+  return pairs;
+}
+
+/// Calls `step(done, end, last)` for the steps that move `count` values
+/// bp_stepsize at a time: values done to end - 1 in this one, `last` on the
+/// final one. A step runs even without values.
+template <class F>
+void in_steps(size_t count, F&& step) {
+  size_t done = 0;
+  do {
+    const size_t end = std::min(count, done + bp_stepsize);
+    step(done, end, end == count);
+    done = end;
+  } while (done < count);
 }
 
 /// A caller local moved into its call buffer for the rest of a call.
@@ -234,39 +245,29 @@ struct Moved {
 void special_call(bp_fun_t fun, bp_stmt_t stmt, bp_fun_t callee, Name savelabel,
                   Name restorelabel) {
   if (mc_verbose >= 3) printf("special_call %d\n", callee->num_args);
-  struct Pair {
-    bp_ident_t parm;
-    bp_idref_t arg;
-  };
-  std::vector<Pair> pairs;
-  {
-    bp_idref_t a = stmt->e.a.fmllist;
-    for (bp_ident_t p = callee->parms; p && a; p = p->next, a = a->next) pairs.push_back({p, a});
-  }
+  // Each argument with the parameter it goes to.
+  const std::vector<Pair> pairs = pairs_of(stmt->e.a.fmllist, callee->parms);
   std::vector<Moved> moved;
   std::vector<int> step_of(static_cast<size_t>(bp_maxlocs), -1);  // parameter slot -> its step
   const bool save = saves_globals(fun, callee);
   const int prio_after = bp_rule_prio(stmt->next);
 
-  size_t done = 0;
   Name from = savelabel;
   Name prevstate = 0;
   bool first = true;
-  do {
-    const size_t end = std::min(pairs.size(), done + bp_stepsize);
-    const bool last = end == pairs.size();
+  in_steps(pairs.size(), [&](size_t done, size_t end, bool last) {
     bp_clear_flags();
     std::vector<char> bound_now(static_cast<size_t>(bp_maxlocs), 0);
     for (size_t i = done; i < end; i++) {
-      const int slot = pairs[i].parm->index;
-      bp_bind(bpc_lxlat[slot], bp_make_choose_expr(yvars[slot], pairs[i].arg->expr));
+      const int slot = pairs[i].slot->index;
+      bp_bind(bpc_lxlat[slot], bp_make_choose_expr(yvars[slot], pairs[i].ref->expr));
       step_of[static_cast<size_t>(slot)] = static_cast<int>(done);
       bound_now[static_cast<size_t>(slot)] = 1;
     }
 
     // The caller variables that the arguments still to pass read.
     std::vector<bp_ident_t> needed;
-    for (size_t i = end; i < pairs.size(); i++) mark_needed(pairs[i].arg->expr, needed);
+    for (size_t i = end; i < pairs.size(); i++) mark_needed(pairs[i].ref->expr, needed);
     auto moved_entry = [&](bp_ident_t l) -> const Moved* {
       for (const Moved& m : moved) {
         if (m.local == l) return &m;
@@ -325,11 +326,10 @@ void special_call(bp_fun_t fun, bp_stmt_t stmt, bp_fun_t callee, Name savelabel,
       const DdNode pop = bpc_build_expr(fun, dd_ref(fullset));
       bp_insert_rule(state, second, prevstate, 0, 0, pop, "*", prio_after);
     }
-    done = end;
     from = top;
     prevstate = state;
     first = false;
-  } while (done < pairs.size());
+  });
 
   for (const Moved& m : moved) {
     m.local->fun = m.fun;
@@ -375,26 +375,16 @@ void glob_restore(bp_fun_t fun, bp_stmt_t stmt, bp_fun_t callee, Name restorelab
 /// The result rules of a callee with more than bp_stepsize results.
 void special_eval(bp_fun_t fun, bp_stmt_t stmt, bp_fun_t callee, Name retlabel, Name label2) {
   if (mc_verbose >= 3) printf("special_eval %d\n", callee->num_returns);
-  struct Pair {
-    bp_idref_t target;
-    bp_ident_t slot;
-  };
-  std::vector<Pair> pairs;
-  {
-    bp_ident_t r = callee->returns;
-    for (bp_idref_t t = stmt->e.a.asgnlist; t && r; t = t->next, r = r->next) pairs.push_back({t, r});
-  }
+  // Each target with the result slot it takes its value from.
+  const std::vector<Pair> pairs = pairs_of(stmt->e.a.asgnlist, callee->returns);
   const int prio = bp_rule_prio(stmt->next);
-  size_t done = 0;
   Name from = retlabel;
-  do {
-    const size_t end = std::min(pairs.size(), done + bp_stepsize);
-    const bool last = end == pairs.size();
+  in_steps(pairs.size(), [&](size_t done, size_t end, bool last) {
     bp_clear_flags();
     for (size_t i = done; i < end; i++) {
-      bp_ident_t v = pairs[i].target->ident;
+      bp_ident_t v = pairs[i].ref->ident;
       const int entry = v->fun == 0 ? bpc_gxlat[v->index] : bpc_lxlat[v->index];
-      bp_bind(entry, bind_part(bp_get_var(pairs[i].target), ppvars[pairs[i].slot->index]));
+      bp_bind(entry, bind_part(bp_get_var(pairs[i].ref), ppvars[pairs[i].slot->index]));
     }
     for (size_t i = end; i < pairs.size(); i++) bp_keep(bpc_gxlat[pairs[i].slot->index]);
     keep_globals_c(fun);
@@ -403,9 +393,8 @@ void special_eval(bp_fun_t fun, bp_stmt_t stmt, bp_fun_t callee, Name retlabel, 
     const Name to = last ? label2 : bp_create_label(fun, nullptr, 0);
     if (last) rel = bp_add_clause(rel, dd_ref(bp_enforce_expr));
     bp_insert_rule(bp_qstate, from, bp_qstate, to, 0, rel, last ? nullptr : "*", prio);
-    done = end;
     from = to;
-  } while (done < pairs.size());
+  });
 }
 
 /// The return of at most bp_stepsize values (and the implicit return).
@@ -422,50 +411,26 @@ void normal_return(bp_fun_t fun, bp_stmt_t stmt, Name label1) {
 
 /// Marks the locals that `expr` reads (by local slot).
 void mark_locals(bp_expr_t expr, std::vector<char>& needed) {
-  if (!expr) return;
-  switch (expr->token) {
-    case BP_IDENT: {
-      bp_ident_t v = expr->idref->ident;
-      if (v->fun > 0) needed[static_cast<size_t>(v->index)] = 1;
-      return;
-    }
-    case BP_CONST:
-    case BP_ND:
-      return;
-    case BP_NOT:
-      mark_locals(expr->left, needed);
-      return;
-    default:
-      mark_locals(expr->left, needed);
-      mark_locals(expr->right, needed);
-  }
+  bp_for_each_use(expr, [&](bp_idref_t ref) {
+    if (ref->ident->fun > 0) needed[static_cast<size_t>(ref->ident->index)] = 1;
+  });
 }
 
 /// The return of more than bp_stepsize values: a chain of "*" rules, each
 /// binding bp_stepsize result slots, ending in the pop.
 void special_return(bp_fun_t fun, bp_stmt_t stmt, Name label1) {
   if (mc_verbose >= 3) printf("special_return %d\n", fun->num_returns);
-  struct Pair {
-    bp_idref_t value;
-    bp_ident_t slot;
-  };
-  std::vector<Pair> pairs;
-  {
-    bp_ident_t r = fun->returns;
-    for (bp_idref_t v = stmt->e.a.asgnlist; v && r; v = v->next, r = r->next) pairs.push_back({v, r});
-  }
-  size_t done = 0;
+  // Each returned value with the result slot it goes to.
+  const std::vector<Pair> pairs = pairs_of(stmt->e.a.asgnlist, fun->returns);
   Name from = label1;
-  do {
-    const size_t end = std::min(pairs.size(), done + bp_stepsize);
-    const bool last = end == pairs.size();
+  in_steps(pairs.size(), [&](size_t done, size_t end, bool last) {
     bp_clear_flags();
     for (size_t i = done; i < end; i++) {
       const int slot = pairs[i].slot->index;
-      bp_bind(bpc_gxlat[slot], bp_make_choose_expr(pvars[slot], pairs[i].value->expr));
+      bp_bind(bpc_gxlat[slot], bp_make_choose_expr(pvars[slot], pairs[i].ref->expr));
     }
     std::vector<char> needed(static_cast<size_t>(bp_maxlocs), 0);
-    for (size_t i = end; i < pairs.size(); i++) mark_locals(pairs[i].value->expr, needed);
+    for (size_t i = end; i < pairs.size(); i++) mark_locals(pairs[i].ref->expr, needed);
     for (bp_ident_t l = fun->locals; l; l = l->next) {
       if (needed[static_cast<size_t>(l->index)]) bp_keep(bpc_lxlat[l->index]);
     }
@@ -479,8 +444,7 @@ void special_return(bp_fun_t fun, bp_stmt_t stmt, Name label1) {
       bp_insert_rule(bp_qstate, from, bp_qstate, to, 0, rel, "*", 0);
       from = to;
     }
-    done = end;
-  } while (done < pairs.size());
+  });
 }
 
 }  // namespace

@@ -83,24 +83,14 @@ void statement(bp_fun_t fun, bp_stmt_t s, Name label1, Name label2) {
   }
 }
 
+// The steps are those of the reachability translation.
 void sequence(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
-  for (bp_stmt_t s = stmt; s;) {
-    // An assignment and its paired constrain are one step, as in the
-    // reachability translation: the constrain has no point of its own.
-    bp_stmt_t after = s->next;
-    if (s->type == BP_ASSIGN && after && after->paired) after = after->next;
-    const Name next = after ? bp_create_label(fun, after, 0) : label2;
-    statement(fun, s, label1, next);
-    label1 = next;
-    s = after;
-  }
+  bp_for_each_step(fun, stmt, label1, label2,
+                   [&](bp_stmt_t s, Name from, Name to) { statement(fun, s, from, to); });
 }
 
 void create_fun(bp_fun_t fun) {
-  if (!fun->funnode || fun->funnode->dfsnum == 0) {
-    if (mc_verbose >= 1) printf("skipping unreachable function %s\n", text(fun->funname));
-    return;
-  }
+  if (bp_skip_unreached(fun)) return;
   bp_enter_aliases(fun);
   const Name first = bp_create_label(fun, fun->stmt, 0);
   const Name exit = bp_create_label(fun, nullptr, 0);
@@ -192,7 +182,7 @@ void bp_create_abpds() {
   for (bp_fun_t f = bp_functions; f; f = f->next) check_values(f, f->stmt);
   for (bp_fun_t f = bp_functions; f; f = f->next) create_fun(f);
   for (bp_fun_t f = bp_functions; f; f = f->next) {
-    if (f->funnode && f->funnode->dfsnum) enter_atoms(f, f->stmt);
+    if (bp_fun_reached(f)) enter_atoms(f, f->stmt);
   }
   if (mc_verbose >= 3) printf("start at: %s %s\n", text(bp_qstate), text(start));
 }

@@ -196,18 +196,7 @@ DdNode bp_make_choose_expr(DdNode var, bp_expr_t expr) {
 }
 
 void bp_prime_enforce(bp_expr_t expr, int value) {
-  if (!expr) return;
-  switch (expr->token) {
-    case BP_CONST:
-    case BP_ND:
-      return;
-    case BP_IDENT:
-      expr->idref->primed = static_cast<unsigned char>(value);
-      return;
-    default:  // the operators, schoose included; BP_NOT has no right operand
-      bp_prime_enforce(expr->left, value);
-      bp_prime_enforce(expr->right, value);
-  }
+  bp_for_each_use(expr, [=](bp_idref_t ref) { ref->primed = static_cast<unsigned char>(value); });
 }
 
 DdNode bp_add_clause(DdNode base, DdNode add) {

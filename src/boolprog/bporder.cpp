@@ -66,29 +66,7 @@ struct DepOrder {
   }
 
   void doexpr(int var, bp_expr_t expr) {
-    if (!expr) return;
-    switch (expr->token) {
-      case BP_IDENT:
-        add(var, node_of(expr->idref->ident));
-        return;
-      case BP_CONST:
-      case BP_ND:
-        return;
-      case BP_NOT:
-        doexpr(var, expr->left);
-        return;
-      case BP_EQ:
-      case BP_NE:
-      case BP_AND:
-      case BP_OR:
-      case BP_IMP:
-      case BP_CHOOSE:
-        doexpr(var, expr->left);
-        doexpr(var, expr->right);
-        return;
-      default:
-        common_error("can't happen");
-    }
+    bp_for_each_use(expr, [&](bp_idref_t ref) { add(var, node_of(ref->ident)); });
   }
 
   void statements(bp_fun_t fun, bp_stmt_t stmt) {

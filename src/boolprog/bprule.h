@@ -19,6 +19,22 @@ inline constinit Name bp_qstate = 0;
 /// without a statement, or (neither) a fresh "%s/%d". Entered in bp_labeltree.
 Name bp_create_label(bp_fun_t fun, bp_stmt_t stmt, Name label);
 
+/// Calls `step(s, from, to)` for each step of the statement list `stmt`, in
+/// order, from label1 to label2: `to` is the symbol of what follows the step
+/// (label2 after the last), the next step's `from`. An assignment and its
+/// paired constrain are one step: the constrain has no symbol of its own.
+template <class F>
+void bp_for_each_step(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2, F&& step) {
+  for (bp_stmt_t s = stmt; s;) {
+    bp_stmt_t after = s->next;
+    if (s->type == BP_ASSIGN && after && after->paired) after = after->next;
+    const Name next = after ? bp_create_label(fun, after, 0) : label2;
+    step(s, label1, next);
+    label1 = next;
+    s = after;
+  }
+}
+
 /// Frees every entry (the call set, which is never smaller).
 void bp_clear_flags();
 /// Binds `entry` to the referenced `part` (a binding it had is released).

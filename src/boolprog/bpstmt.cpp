@@ -2,17 +2,16 @@
 // symbols they run between.
 #include "boolprog/bpstmt.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/common.h"
+#include "boolprog/bpanal.h"
 #include "boolprog/bpcall.h"
 #include "boolprog/bpexpr.h"
 #include "boolprog/bprule.h"
 #include "boolprog/bptree.h"
 #include "core/bdd.h"
 #include "core/bddvars.h"
-#include "core/mcheck.h"
 #include "core/pds.h"
 
 namespace {
@@ -57,25 +56,11 @@ DdNode condition(bp_expr_t expr) {
 /// Marks every variable that `expr` primes as free in the intraprocedural set
 /// (HAVE_EXPR with true, so that the equivalences leave it alone).
 void free_primed(bp_expr_t expr) {
-  if (!expr) return;
-  switch (expr->token) {
-    case BP_IDENT: {
-      bp_idref_t ref = expr->idref;
-      if (!ref->primed) return;
-      const int entry = bp_entry_a(ref->ident);
-      if (entry >= 0) bp_bind(entry, fullset);
-      return;
-    }
-    case BP_CONST:
-    case BP_ND:
-      return;
-    case BP_NOT:
-      free_primed(expr->left);
-      return;
-    default:
-      free_primed(expr->left);
-      free_primed(expr->right);
-  }
+  bp_for_each_use(expr, [](bp_idref_t ref) {
+    if (!ref->primed) return;
+    const int entry = bp_entry_a(ref->ident);
+    if (entry >= 0) bp_bind(entry, fullset);
+  });
 }
 
 void create_skip(bp_stmt_t stmt, Name label1, Name label2) {
@@ -136,8 +121,12 @@ void create_goto(bp_fun_t fun, bp_stmt_t stmt, Name label1) {
 }
 
 // if and while run as assumes of the condition and of its negation, by
-// rewriting the statement in place for the time of the translation.
-void create_if(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
+// rewriting the statement in place for the time of the translation: the
+// condition's assume goes on with `taken` and ends at `taken_end`, the
+// negation's with `other` and ends at label2.
+void create_as_assumes(bp_fun_t fun, bp_stmt_t stmt, Name label1, bp_stmt_t taken, Name taken_end,
+                       bp_stmt_t other, Name label2) {
+  const unsigned char type = stmt->type;
   const bp_stmtdata saved = stmt->e;
   const bp_stmt_t next = stmt->next;
   bp_expr_t c = stmt->e.c.expr;
@@ -146,33 +135,13 @@ void create_if(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
   negation.left = c;
 
   stmt->type = BP_ASSUME;
-  stmt->next = saved.c.thenstmt;
-  bp_create_sequence(fun, stmt, label1, label2);
+  stmt->next = taken;
+  bp_create_sequence(fun, stmt, label1, taken_end);
   stmt->e.c.expr = c->token == BP_ND ? c : &negation;
-  stmt->next = saved.c.elsestmt;
+  stmt->next = other;
   bp_create_sequence(fun, stmt, label1, label2);
 
-  stmt->type = BP_IF;
-  stmt->e = saved;
-  stmt->next = next;
-}
-
-void create_while(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
-  const bp_stmtdata saved = stmt->e;
-  const bp_stmt_t next = stmt->next;
-  bp_expr_t c = stmt->e.c.expr;
-  bp_expr_element negation{};
-  negation.token = BP_NOT;
-  negation.left = c;
-
-  stmt->type = BP_ASSUME;
-  stmt->next = saved.c.thenstmt;
-  bp_create_sequence(fun, stmt, label1, label1);
-  stmt->e.c.expr = c->token == BP_ND ? c : &negation;
-  stmt->next = nullptr;
-  bp_create_sequence(fun, stmt, label1, label2);
-
-  stmt->type = BP_WHILE;
+  stmt->type = type;
   stmt->e = saved;
   stmt->next = next;
 }
@@ -197,10 +166,11 @@ void create_statement(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
       create_skip(stmt, label1, label2);
       break;
     case BP_IF:
-      create_if(fun, stmt, label1, label2);
+      create_as_assumes(fun, stmt, label1, stmt->e.c.thenstmt, label2, stmt->e.c.elsestmt, label2);
       break;
     case BP_WHILE:
-      create_while(fun, stmt, label1, label2);
+      // The body goes back to the loop's own symbol.
+      create_as_assumes(fun, stmt, label1, stmt->e.c.thenstmt, label1, nullptr, label2);
       break;
     case BP_RETURN:
       bp_create_return(fun, stmt, label1, label2);
@@ -231,20 +201,12 @@ Name bp_resolve_symbol(Name symbol) {
 }
 
 void bp_create_sequence(bp_fun_t fun, bp_stmt_t stmt, Name label1, Name label2) {
-  for (bp_stmt_t s = stmt; s;) {
-    // An assignment and its paired constrain are one step.
-    bp_stmt_t after = s->next;
-    if (s->type == BP_ASSIGN && after && after->paired) after = after->next;
-    const Name next_label = after ? bp_create_label(fun, after, 0) : label2;
-    create_statement(fun, s, label1, next_label);
-    label1 = next_label;
-    s = after;
-  }
+  bp_for_each_step(fun, stmt, label1, label2,
+                   [&](bp_stmt_t s, Name from, Name to) { create_statement(fun, s, from, to); });
 }
 
 void bp_create_fun(bp_fun_t fun) {
-  if (!fun->funnode || fun->funnode->dfsnum == 0) {
-    if (mc_verbose >= 1) printf("skipping unreachable function %s\n", text(fun->funname));
+  if (bp_skip_unreached(fun)) {
     bp_check_lists(fun);
     return;
   }

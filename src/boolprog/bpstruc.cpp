@@ -55,6 +55,8 @@ void* bp_alloc(size_t bytes) {
   return p;
 }
 
+void bp_bad_token() { common_error("can't happen"); }
+
 void bp_read(const char* filename) {
   bp_line = 1;
   bp_column = 1;

@@ -85,6 +85,38 @@ struct bp_expr_element {
   bp_expr_t right;
 };
 
+/// Fatal "can't happen": an expression token that no reader makes.
+[[noreturn]] void bp_bad_token();
+
+/// Calls `use(idref)` for every variable use in `expr` (null for none), left
+/// operand first: constants and "*" hold none, every operator (schoose
+/// included) walks both operands; any other token goes to bp_bad_token.
+template <class F>
+void bp_for_each_use(bp_expr_t expr, F&& use) {
+  while (expr) {
+    switch (expr->token) {
+      case BP_CONST:
+      case BP_ND:
+        return;
+      case BP_IDENT:
+        use(expr->idref);
+        return;
+      case BP_NOT:
+      case BP_EQ:
+      case BP_NE:
+      case BP_AND:
+      case BP_OR:
+      case BP_IMP:
+      case BP_CHOOSE:
+        bp_for_each_use(expr->left, use);
+        expr = expr->right;  // BP_NOT has none
+        break;
+      default:
+        bp_bad_token();
+    }
+  }
+}
+
 /// Statement types.
 enum : unsigned char {
   BP_ASSIGN = 0,

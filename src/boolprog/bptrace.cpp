@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "boolprog/bpanal.h"
 #include "boolprog/bpexpr.h"
 #include "boolprog/bptree.h"
 #include "core/bdd.h"
@@ -586,7 +587,7 @@ void trace_bp_hook(PathElementStruct* path, int post) {
 
 void bp_trace_masks_init() {
   for (bp_fun_t f = bp_functions; f; f = f->next)
-    if (f->funnode && f->funnode->dfsnum) bp_make_tracemasks(f);
+    if (bp_fun_reached(f)) bp_make_tracemasks(f);
 }
 
 DdNode bp_trace_find_one(DdNode bdd, int group, Name symbol) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/avl.h"
 #include "base/common.h"
 #include "core/mcheck.h"
 
@@ -22,61 +23,17 @@ bp_tree_t bptree_leaf(Name name, int fun, void* id) {
   return node;
 }
 
-// Single rotations; the caller sets the balances afterwards.
-bp_tree_t bptree_rotate_left(bp_tree_t node) {
-  bp_tree_t r = node->right;
-  node->right = r->left;
-  r->left = node;
-  return r;
-}
-
-bp_tree_t bptree_rotate_right(bp_tree_t node) {
-  bp_tree_t l = node->left;
-  node->left = l->right;
-  l->right = node;
-  return l;
-}
-
-// Balances of the two outer nodes after a double rotation around `mid`.
-void bptree_double_balances(bp_tree_t left, bp_tree_t mid, bp_tree_t right) {
-  left->bal = mid->bal == 1 ? -1 : 0;
-  right->bal = mid->bal == -1 ? 1 : 0;
-  mid->bal = 0;
-}
-
 // `*tree` leans two to the left or the right; afterwards it has its height
-// from before the insertion.
+// from before the insertion. The child on the heavy side has just grown, so
+// it leans one way or the other, never neither.
 void bptree_rebalance(bp_tree_t* tree) {
-  bp_tree_t node = *tree;
-  if (node->bal == -2) {
-    bp_tree_t l = node->left;
-    if (l->bal == -1) {
-      *tree = bptree_rotate_right(node);
-      node->bal = 0;
-      l->bal = 0;
-    } else if (l->bal == 1) {
-      bp_tree_t mid = l->right;
-      node->left = bptree_rotate_left(l);
-      *tree = bptree_rotate_right(node);
-      bptree_double_balances(l, mid, node);
-    } else {
-      common_error("this shouldn't happen");
-    }
-  } else {
-    bp_tree_t r = node->right;
-    if (r->bal == 1) {
-      *tree = bptree_rotate_left(node);
-      node->bal = 0;
-      r->bal = 0;
-    } else if (r->bal == -1) {
-      bp_tree_t mid = r->left;
-      node->right = bptree_rotate_right(r);
-      *tree = bptree_rotate_left(node);
-      bptree_double_balances(node, mid, r);
-    } else {
-      common_error("this shouldn't happen");
-    }
-  }
+  const bool left_heavy = (*tree)->bal == -2;
+  const int child = left_heavy ? (*tree)->left->bal : (*tree)->right->bal;
+  if (child != 1 && child != -1) common_error("this shouldn't happen");
+  if (left_heavy)
+    avl_rotate_right(tree);
+  else
+    avl_rotate_left(tree);
 }
 
 bp_ident_t bptree_slot_entry(Name name, int slot) {

@@ -298,7 +298,7 @@ void dispatch(const mc_arguments& args) {
     mc_logic_lang_CTL = 0;
     run_reachability(args.src, args.formfile);
   }
-  else if (mc_LTPL) common_not_available("LTPL checking (-l4, -l5, -l7)");
+  else if (mc_LTPL) run_ltpl(args.src, args.formfile);
   else if (mc_logic_lang_CTL) run_ctl(args.src, args.formfile);
   else if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");
   else if (mc_check_emptiness) run_emptiness(args.src);

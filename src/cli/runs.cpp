@@ -1,15 +1,17 @@
 // cli/runs.cpp: the reachability and LTL runs: read the target or formula and the
 // model in the order the rule insertion needs, then saturate and report; the
-// CTL run; and the emptiness run of an alternating system.
+// CTL run; the emptiness run of an alternating system; and the LTPL run.
 #include "cli/runs.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "abpds/abpds.h"
 #include "abpds/abpdsread.h"
 #include "abpds/afa.h"
 #include "abpds/ctl.h"
 #include "abpds/fixpoint.h"
+#include "abpds/formula.h"
 #include "abpds/prepare.h"
 #include "base/common.h"
 #include "boolprog/bptrans.h"
@@ -26,8 +28,13 @@
 #include "core/report.h"
 #include "core/valuation.h"
 #include "dd/dd.h"
+#include "ltpl/eba.h"
+#include "ltpl/expand.h"
+#include "ltpl/ltpl.h"
 
 namespace {
+
+const common_start_values<mc_binpro> runs_start;
 
 void runs_read_model(const char* src) {
   if (mc_bp) {
@@ -67,7 +74,16 @@ void runs_fix_order() {
   if (mc_autoreorder >= 2 && mc_mgr) dd_reorder_auto(mc_mgr, false);
 }
 
+/// "This is the LTPL formula <n>: <text>" for ltplTree.
+void runs_print_ltpl(int n) {
+  common_strbuf_new();
+  LTPLPrintFormula(ltplTree);
+  printf("This is the LTPL formula %d: %s\n", n, common_strbuf);
+}
+
 }  // namespace
+
+void runs_reset() { runs_start.restore(); }
 
 void run_reachability(const char* src, const char* formfile) {
   run_read_reachability(src, formfile);
@@ -171,4 +187,36 @@ void run_emptiness(const char* src) {
   for (NameStack s = mc_abpds.startStack; s && s->name != sharp; s = s->next)
     printf("%s ", name_globals_array[s->name]);
   printf("> )\n\n");
+}
+
+void run_ltpl(const char* src, const char* formfile) {
+  // The product is decided by post* alone: the layout of pre* lacks what the
+  // product check reads.
+  mc_poststar = 1;
+  build_ltpl_formula(formfile);
+  if (!ltplTree) common_error("No LTPL formual found!\n");
+  mc_binpro = src;
+  if (mc_check_binary) common_not_available("binary-code LTPL checking (-l5)");
+  // A variable that no quantifier binds holds for every value: it is read as
+  // bound by an A at the root, over the operand values the model gives it.
+  const std::vector<Name> free = expand_free_variables(ltplTree);
+  mc_oper_variable += static_cast<int>(free.size());
+  build_epds(src);
+  if (mc_LTPL2LTLExist || mc_LTPL2LTL || !free.empty()) {
+    runs_print_ltpl(1);
+    // The expansion frees and rewrites the nodes it is given; the reader's
+    // nodes are shared among themselves.
+    FormulaTree copy = expand_close(ftree_deep_copy(ltplTree), free);
+    ltplTree = formulaNormalize(copy, LTPLValuation());
+    runs_print_ltpl(2);
+    // The variables that an existential quantifier still binds go on into the
+    // product; every other one has been given its values.
+    expand_keep_bound_variables(ltplTree);
+    expand_release_buffer();
+    formula_registry_release();
+  }
+  if (!ltplTree) common_error("No LTPL formual found!\n");
+  mc_eba = LTPL_2_eBA(ltplTree);
+  print_eba(mc_eba);
+  common_not_available("the LTPL product check");
 }

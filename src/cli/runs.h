@@ -1,8 +1,17 @@
 // cli/runs.h: the runs that decide a check by saturation: reachability (-r),
 // LTL and CTL on a pushdown system, and whether an alternating system has an
-// accepting run (-l2). A run reads, then checks; the check leaves what was
-// read, so it can be decided again on it.
+// accepting run (-l2); and the LTPL run. A run reads, then checks; the check
+// leaves what was read, so it can be decided again on it.
 #pragma once
+
+// ---- run state ------------------------------------------------------------------------
+
+/// The model argument of the LTPL run, named by the messages of its check of
+/// executables. Kept here: only the run sets it, and core has no use for it.
+inline constinit const char* mc_binpro = nullptr;
+
+/// Puts mc_binpro back to start-up (null). Releases nothing: it is an argument.
+void runs_reset();
 
 /// The reachability run: run_read_reachability, then run_check. Every failure
 /// is fatal.
@@ -43,3 +52,13 @@ void run_ctl(const char* src, const char* formfile);
 /// start configuration gets the automaton's listing instead. Appends nothing
 /// to the run log. Every failure is fatal.
 void run_emptiness(const char* src);
+
+/// The LTPL run (-l4, -l5, -l7): reads the formula file `formfile`
+/// (build_ltpl_formula); under -l5 stops there, refused. Otherwise reads the
+/// model `src` (build_epds, through the front ends under -g and -l7), expands
+/// the quantifiers when the formula holds a universal one or with -n
+/// (printing the formula before and after), builds and lists the formula's
+/// automaton and is refused at the product check. Sets mc_poststar: the
+/// product is checked by post*, whatever -pB said. Fatal: "No LTPL formual
+/// found!\n" when no formula is read or the expansion leaves none.
+void run_ltpl(const char* src, const char* formfile);

@@ -1,14 +1,20 @@
-// ltpl/seam_ltpl.cpp: core's hooks into the linear-time predicate logic. It is
-// not built yet, so the model reader's LTPL modes are refused.
+// ltpl/seam_ltpl.cpp: core's hooks into the linear-time predicate logic: the
+// model reader registers the states and symbols the LTPL product ranges over.
 #include "core/seam_ltpl.h"
 
+#include "abpds/abpds.h"
 #include "base/common.h"
+#include "core/valuation.h"
+#include "ltpl/ltpl.h"
 
-namespace {
-constexpr const char* kLtplReader = "the LTPL mode of the model reader (-l4, -l5, -l7)";
-}  // namespace
+void pdsread_ltpl_add_symbol(Name symbol) { PDSInsert2StackList(&abpdsStackValList, symbol); }
 
-void pdsread_ltpl_add_symbol(Name) { common_not_available(kLtplReader); }
-void pdsread_ltpl_add_state(Name) { common_not_available(kLtplReader); }
-int pdsread_registered_symbols() { common_not_available(kLtplReader); }
-void pdsread_build_efa() { common_not_available(kLtplReader); }
+void pdsread_ltpl_add_state(Name state) { ABPDSInsert2StateList(&abpdsStatesList, state); }
+
+int pdsread_registered_symbols() { return stack_num; }
+
+void pdsread_build_efa() {
+  // The stack automata of regular predicates are not built yet; a formula
+  // without them needs none.
+  if (!REG_Expr.empty()) common_not_available("regular predicates over the stack");
+}

@@ -10,7 +10,9 @@
 #include "base/common.h"
 #include "boolprog/bpstruc.h"
 #include "cli/driver.h"
+#include "core/mcheck.h"
 #include "core/name.h"
+#include "ltpl/ltpl.h"
 
 namespace fuzz {
 namespace {
@@ -42,6 +44,16 @@ const std::vector<std::string> kCtlWords = {
     "!", "&&", "||", "->", "<->", "EX", "AX", "EF", "AF", "EG", "AG", "E", "A", "U", "W",
     "Eo", "Ao", "Es", "As", "true", "FALSE", "#", "#a.b#", "//", "/*", "*/", "\n", " ", "p",
     "q(x)", "r(x,'c,*)", "ZERO", "x", "\"%s\"", "push(eax)", "call(ExitProcess)"};
+/// The first word of a command line that runs the LTPL formula reader
+/// (build_ltpl_formula) on the file named by the second word, with the flags
+/// of the option in the third word, instead of the program.
+constexpr const char* kReadLtpl = "--read-ltpl";
+
+const std::vector<std::string> kLtplWords = {
+    "[", "]", "strategy", "keywords", "sequence", "formula", ";", ",", "(", ")", "'", "*",
+    "!", "&&", "||", "->", "<->", "X", "F", "G", "U", "R", "E", "A", "Eo", "Ao", "Es", "As",
+    "EX", "W", "true", "FALSE", "#", "#a.b#", "#a.(|)*#", "#x+b#", "//", "/*", "*/", "\n", " ",
+    "p", "q(x)", "r(x,'c,*)", "ZERO", "x", "\"%s\"", "push(eax)", "call(ExitProcess)"};
 const std::vector<std::string> kAbpdsWords = {
     "(", ")", "<", ">", ",", ";", "[", "]", "&", "-->", "accepting", "ACCEPTING", "true", "TRUE",
     "True", "#", "%", "{", "}", "\n", " ", "p", "q", "a", "b", "sharp", "AFAFinalState", "1"};
@@ -96,6 +108,12 @@ const std::vector<Entry>& entries() {
        kAbpdsWords},
       // The reader alone, without the translation.
       {"bp", "in.bp", ".bp", any, {{kReadBp, "@"}}, kBpWords},
+      // The reader alone, with the flags of -l4, of a strategy (-I1, -I2) and
+      // of the binary mode (-l5).
+      {"ltpl", "in.ltpl", ".ltpl", any,
+       {{kReadLtpl, "@", "-l4"}, {kReadLtpl, "@", "-I1"}, {kReadLtpl, "@", "-I2"},
+        {kReadLtpl, "@", "-l5"}},
+       kLtplWords},
       {"ltl", nullptr, "", nullptr,
        {{"-s0", "model.pds", "@"}, {"-s0", "-pB", "model.pds", "@"}},
        kLtlWords},
@@ -191,6 +209,19 @@ void* run_thread(void* arg) {
     common_resource_init();
     name_global_empty();
     bp_read(run->argv[2]);
+    run->status = 0;
+    return nullptr;
+  }
+  if (run->argv.size() == 5 && std::string(run->argv[1]) == kReadLtpl) {
+    // The flags the driver would set for the option, then the reader.
+    const std::string option = run->argv[3];
+    mc_LTPL = 1;
+    if (option == "-I1") mc_strategy = 1;
+    if (option == "-I2") mc_strategy = 2;
+    if (option == "-l5") mc_check_binary = 1;
+    common_resource_init();
+    name_global_empty();
+    build_ltpl_formula(run->argv[2]);
     run->status = 0;
     return nullptr;
   }

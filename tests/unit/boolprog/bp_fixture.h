@@ -2,6 +2,8 @@
 // written as text and read.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "base/common.h"
@@ -45,6 +47,32 @@ inline std::string read_bp(const ScratchDir& dir, const std::string& text,
   write_file(path, text);
   bp_read(path.c_str());
   return path;
+}
+
+/// The value of the deterministic expression `e`, with `value_of(idref)` the
+/// value of each use; "*" and schoose have none (a test failure, false).
+template <class F>
+bool eval_expr(bp_expr_t e, const F& value_of) {
+  switch (e->token) {
+    case BP_CONST:
+      return e->value != 0;
+    case BP_IDENT:
+      return value_of(e->idref);
+    case BP_NOT:
+      return !eval_expr(e->left, value_of);
+    case BP_EQ:
+      return eval_expr(e->left, value_of) == eval_expr(e->right, value_of);
+    case BP_NE:
+      return eval_expr(e->left, value_of) != eval_expr(e->right, value_of);
+    case BP_AND:
+      return eval_expr(e->left, value_of) && eval_expr(e->right, value_of);
+    case BP_OR:
+      return eval_expr(e->left, value_of) || eval_expr(e->right, value_of);
+    case BP_IMP:
+      return !eval_expr(e->left, value_of) || eval_expr(e->right, value_of);
+  }
+  ADD_FAILURE() << "no value for token " << int(e->token);
+  return false;
 }
 
 }  // namespace testutil

@@ -15,14 +15,10 @@
 // Reachability gives a second view: on programs whose conditions are all
 // "*", a label is reachable exactly when "EF label" holds in the CTL mode;
 // with conditions, every reachable label still satisfies "EF label".
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -30,10 +26,14 @@
 #include <vector>
 
 #include "bp_fixture.h"
+#include "bp_run.h"
 
 namespace {
 
 using testutil::RandomGen;
+using testutil::run_all;
+using testutil::RunJob;
+using testutil::RunResult;
 
 const char* text(Name n) { return name_globals_array[n]; }
 
@@ -337,65 +337,7 @@ class Generator {
   std::set<std::string> placed_;
 };
 
-// ---- running the whole program -------------------------------------------------------
-
-struct Job {
-  std::vector<std::string> args;
-  std::map<std::string, std::string> files;  ///< written into the job's directory first
-};
-
-struct RunResult {
-  std::string out, err;
-  int status = -1;
-};
-
-/// Runs the program on every job, a few at a time, each in its own fresh
-/// directory under the working directory.
-std::vector<RunResult> run_all(const std::vector<Job>& jobs) {
-  std::vector<RunResult> runs(jobs.size());
-  const size_t width = 8;
-  const std::string base = std::filesystem::current_path().string();
-  for (size_t first = 0; first < jobs.size(); first += width) {
-    std::vector<std::pair<pid_t, size_t>> live;
-    for (size_t j = first; j < std::min(jobs.size(), first + width); j++) {
-      const std::string dir = base + "/job" + std::to_string(j);
-      std::filesystem::create_directories(dir);
-      for (const auto& [file, content] : jobs[j].files)
-        testutil::write_file(dir + "/" + file, content);
-      fflush(stdout);
-      fflush(stderr);
-      const pid_t pid = fork();
-      if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(99);
-        const int out = open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0) _exit(99);
-        dup2(out, 1);
-        dup2(err, 2);
-        dup2(in, 0);
-        std::vector<std::string> words{STACKSAT_PROGRAM};
-        words.insert(words.end(), jobs[j].args.begin(), jobs[j].args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(98);
-      }
-      live.push_back({pid, j});
-    }
-    for (const auto& [pid, j] : live) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      const std::string dir = base + "/job" + std::to_string(j) + "/";
-      runs[j].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      runs[j].out = testutil::read_file(dir + "run.out");
-      runs[j].err = testutil::read_file(dir + "run.err");
-      std::filesystem::remove_all(dir);
-    }
-  }
-  return runs;
-}
+// ---- the verdicts of the whole program ---------------------------------------------
 
 /// 1 satisfied, 0 not, -1 no CTL verdict (either reader's texts).
 int ctl_verdict(const RunResult& r) {
@@ -479,7 +421,7 @@ class CtlTwinTest : public testing::Test {
                const std::vector<std::string>& formulas,
                const std::vector<std::string>& options = {}) {
     const Twin t = twin_of(program);
-    std::vector<Job> jobs;
+    std::vector<RunJob> jobs;
     for (const std::string& f : formulas) {
       std::string twin_f = f;
       for (const auto& [label, symbol] : t.atom) twin_f = replace_atom(twin_f, label, symbol);
@@ -625,7 +567,7 @@ TEST_F(CtlTwinTest, HandWrittenProgramsAgreeWithTheirTwins) {
 }
 
 TEST_F(CtlTwinTest, HandWrittenProgramsGiveTheVerdictsKnownByHand) {
-  std::vector<Job> jobs;
+  std::vector<RunJob> jobs;
   std::vector<std::pair<const HandCase*, size_t>> index;
   for (const HandCase& c : kHand)
     for (size_t k = 0; k < c.known.size(); k++) {
@@ -683,7 +625,7 @@ TEST_F(CtlTwinTest, RandomProgramsAgreeWithTheirTwins) {
 /// mode, side by side: {-r, EF} per label, -1 where a run gave no verdict.
 std::vector<std::pair<std::string, std::pair<int, int>>> reach_and_ef(const std::string& program) {
   const Twin t = twin_of(program);
-  std::vector<Job> jobs;
+  std::vector<RunJob> jobs;
   const std::vector<std::string> labels(t.labels.begin(), t.labels.end());
   for (const std::string& l : labels) {
     jobs.push_back({{"-b", "-s0", "-r", "prog.bp", l}, {{"prog.bp", program}}});

@@ -120,24 +120,7 @@ std::string copy_of(bp_idref_t r) {
 
 /// The value of an expression (no "*" or schoose inside) under `v`.
 bool eval(bp_expr_t e, const Vals& v) {
-  switch (e->token) {
-    case BP_CONST:
-      return e->value != 0;
-    case BP_IDENT:
-      return v(copy_of(e->idref)) != 0;
-    case BP_NOT:
-      return !eval(e->left, v);
-    case BP_EQ:
-      return eval(e->left, v) == eval(e->right, v);
-    case BP_NE:
-      return eval(e->left, v) != eval(e->right, v);
-    case BP_AND:
-      return eval(e->left, v) && eval(e->right, v);
-    case BP_OR:
-      return eval(e->left, v) || eval(e->right, v);
-    default:
-      return !eval(e->left, v) || eval(e->right, v);
-  }
+  return testutil::eval_expr(e, [&](bp_idref_t r) { return v(copy_of(r)) != 0; });
 }
 
 long live_nodes() {

@@ -11,16 +11,12 @@
 // The programs come from a seeded generator and from a table written by
 // hand; every label is checked by the whole program under post* and pre*,
 // and some of them under every option that must not change a verdict.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -29,10 +25,14 @@
 #include <vector>
 
 #include "bp_fixture.h"
+#include "bp_run.h"
 
 namespace {
 
 using testutil::RandomGen;
+using testutil::run_all;
+using testutil::RunJob;
+using testutil::RunResult;
 
 const char* text(Name n) { return name_globals_array[n]; }
 
@@ -243,26 +243,8 @@ class Reference {
 
   /// Unprimed references read `before`, primed ones `now`.
   bool eval(bp_expr_t e, const Frame& before, const Frame& now) const {
-    switch (e->token) {
-      case BP_CONST:
-        return e->value;
-      case BP_IDENT:
-        return read(e->idref->primed ? now : before, e->idref->ident);
-      case BP_NOT:
-        return !eval(e->left, before, now);
-      case BP_EQ:
-        return eval(e->left, before, now) == eval(e->right, before, now);
-      case BP_NE:
-        return eval(e->left, before, now) != eval(e->right, before, now);
-      case BP_AND:
-        return eval(e->left, before, now) && eval(e->right, before, now);
-      case BP_OR:
-        return eval(e->left, before, now) || eval(e->right, before, now);
-      case BP_IMP:
-        return !eval(e->left, before, now) || eval(e->right, before, now);
-    }
-    ADD_FAILURE() << "no value for token " << int(e->token);
-    return false;
+    return testutil::eval_expr(
+        e, [&](bp_idref_t ref) { return read(ref->primed ? now : before, ref->ident); });
   }
 
   bool holds(bp_expr_t c, const Frame& fr) const { return c->token == BP_ND || eval(c, fr, fr); }
@@ -297,22 +279,10 @@ class Reference {
   }
 
   static void primed_vars(bp_expr_t e, std::vector<bp_ident_t>& out) {
-    if (!e) return;
-    switch (e->token) {
-      case BP_IDENT:
-        if (e->idref->primed && std::find(out.begin(), out.end(), e->idref->ident) == out.end())
-          out.push_back(e->idref->ident);
-        return;
-      case BP_CONST:
-      case BP_ND:
-        return;
-      case BP_NOT:
-        primed_vars(e->left, out);
-        return;
-      default:
-        primed_vars(e->left, out);
-        primed_vars(e->right, out);
-    }
+    bp_for_each_use(e, [&](bp_idref_t ref) {
+      if (ref->primed && std::find(out.begin(), out.end(), ref->ident) == out.end())
+        out.push_back(ref->ident);
+    });
   }
 
   // ---- the fixpoint ----
@@ -780,58 +750,7 @@ class Generator {
   std::set<std::string> used_labels_;
 };
 
-// ---- running the whole program -------------------------------------------------------
-
-struct RunResult {
-  std::string out, err;
-  int status = -1;
-};
-
-/// Runs the program on each argument list at once, a few at a time, each in
-/// its own directory under the working directory (the runs leave files
-/// there). Paths in the arguments are taken as they are.
-std::vector<RunResult> run_all(const std::vector<std::vector<std::string>>& jobs) {
-  std::vector<RunResult> runs(jobs.size());
-  const size_t width = 8;
-  const std::string base = std::filesystem::current_path().string();
-  for (size_t first = 0; first < jobs.size(); first += width) {
-    std::vector<std::pair<pid_t, size_t>> live;
-    for (size_t j = first; j < std::min(jobs.size(), first + width); j++) {
-      const std::string dir = base + "/job" + std::to_string(j - first);
-      std::filesystem::create_directories(dir);
-      fflush(stdout);
-      fflush(stderr);
-      const pid_t pid = fork();
-      if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(99);
-        const int out = open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0) _exit(99);
-        dup2(out, 1);
-        dup2(err, 2);
-        dup2(in, 0);
-        std::vector<std::string> words{STACKSAT_PROGRAM};
-        words.insert(words.end(), jobs[j].begin(), jobs[j].end());
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(98);
-      }
-      live.push_back({pid, j});
-    }
-    for (const auto& [pid, j] : live) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      const std::string dir = base + "/job" + std::to_string(j - first) + "/";
-      runs[j].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      runs[j].out = testutil::read_file(dir + "run.out");
-      runs[j].err = testutil::read_file(dir + "run.err");
-    }
-  }
-  return runs;
-}
+// ---- the verdicts of the whole program ---------------------------------------------
 
 /// 1 for YES, 0 for NO, -1 for neither; an LTL verdict follows the line
 /// that shows the formula.
@@ -1040,7 +959,7 @@ class DifferentialTest : public testing::Test {
       }
       labels = pick;
     }
-    std::vector<std::vector<std::string>> jobs;
+    std::vector<RunJob> jobs;
     for (const auto& [label, v] : labels)
       for (const auto& opts : option_sets) jobs.push_back(reach_args(opts, file, label));
     const std::vector<RunResult> runs = run_all(jobs);
@@ -1171,7 +1090,7 @@ TEST_F(DifferentialTest, LtlVerdictsUnderEveryOptionAndMethod) {
       {"-q0"}, {"-q1"}, {"-pB"}, {"-pE"}, {"-m1"}, {"-a"},  {"-cC"},  {"-cE"},
       {"-cO"}, {"-cX"}, {"-cS"}, {"-cD"}, {"-cN"}, {"-cT"}, {"-cXS"}, {"-cES", "-pB"},
   };
-  std::vector<std::vector<std::string>> jobs;
+  std::vector<RunJob> jobs;
   for (const LtlCase& c : kLtl) {
     const std::string file = dir.path() + "/" + c.name + ".bp";
     testutil::write_file(file, c.program);
@@ -1214,11 +1133,11 @@ TEST_F(DifferentialTest, FatalRuns) {
        "error: too many arguments in call of f\n"},
       {"void h() begin L: skip; end\nvoid main() begin skip; end\n", "error: label L not found\n"},
   };
-  std::vector<std::vector<std::string>> jobs;
+  std::vector<RunJob> jobs;
   for (size_t k = 0; k < std::size(cases); k++) {
     const std::string file = dir.path() + "/fatal" + std::to_string(k) + ".bp";
     testutil::write_file(file, cases[k].program);
-    jobs.push_back({"-b", "-s0", "-r", file, "L"});
+    jobs.push_back({{"-b", "-s0", "-r", file, "L"}});
   }
   const std::vector<RunResult> runs = run_all(jobs);
   for (size_t k = 0; k < std::size(cases); k++) {

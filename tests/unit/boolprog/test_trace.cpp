@@ -307,27 +307,8 @@ bool lookup(const Values& a, const Values& b, const std::string& name) {
 
 // The value of a deterministic expression in the state (globals, locals).
 bool eval(bp_expr_t e, const Values& g, const Values& l) {
-  switch (e->token) {
-    case BP_CONST:
-      return e->value != 0;
-    case BP_IDENT:
-      return lookup(l, g, name_globals_array[e->idref->ident->varname]);
-    case BP_NOT:
-      return !eval(e->left, g, l);
-    case BP_EQ:
-      return eval(e->left, g, l) == eval(e->right, g, l);
-    case BP_NE:
-      return eval(e->left, g, l) != eval(e->right, g, l);
-    case BP_AND:
-      return eval(e->left, g, l) && eval(e->right, g, l);
-    case BP_OR:
-      return eval(e->left, g, l) || eval(e->right, g, l);
-    case BP_IMP:
-      return !eval(e->left, g, l) || eval(e->right, g, l);
-    default:
-      ADD_FAILURE() << "not a plain value";
-      return false;
-  }
+  return testutil::eval_expr(
+      e, [&](bp_idref_t ref) { return lookup(l, g, name_globals_array[ref->ident->varname]); });
 }
 
 class BpTraceReplayTest : public ::testing::TestWithParam<bool> {

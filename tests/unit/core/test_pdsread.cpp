@@ -668,11 +668,14 @@ TEST_F(PdsReadTest, MissingModelFile) {
               "^error: modelfile nope.pds not found\n$");
 }
 
-TEST_F(PdsReadTest, ModesWithoutTheirSubsystemSayNotAvailable) {
+// The LTPL modes register the model's states and symbols with the product
+// (through the linear-time subsystem's hooks) and read the rules as usual.
+TEST_F(PdsReadTest, LtplModeReadsTheRules) {
   mc_LTPL = 1;
   testutil::write_file("m.pds", "( p < main > )\np < main > --> q < >\n");
-  EXPECT_EXIT(parse_pds("m.pds"), testing::ExitedWithCode(1),
-              "^error: the LTPL mode of the model reader \\(-l4, -l5, -l7\\) is not available yet\n$");
+  parse_pds("m.pds");
+  ASSERT_NE(mc_pds.transitions, nullptr);
+  EXPECT_EQ(mc_pds.transitions->from_stack, name_create("main"));
 }
 
 // ---- drivers and front ends --------------------------------------------------------------
@@ -774,11 +777,11 @@ TEST_F(PdsReadTest, LtplDriverChecks) {
               "^error: PushdownSystem does not have a start configuration!\n\n$");
   EXPECT_EXIT(build_epds("nope.pds"), testing::ExitedWithCode(1),
               "^error: modelfile nope.pds not found\n$");
-  // A good model is read and handed to the automata of the regular
-  // predicates, which are not built yet.
+  // A good model is read; a formula without regular predicates needs no
+  // stack automaton.
   testutil::write_file("good.pds", "( p < a > )\np < a > --> p < a >\n");
-  EXPECT_EXIT(build_epds("good.pds"), testing::ExitedWithCode(1),
-              "^error: the LTPL mode of the model reader \\(-l4, -l5, -l7\\) is not available yet\n$");
+  build_epds("good.pds");
+  EXPECT_NE(mc_pds.transitions, nullptr);
 }
 
 // The product of a formula may have no rule where the model has some, so the
