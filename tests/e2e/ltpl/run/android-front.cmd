@@ -1,0 +1,1 @@
+-s0 -l7 m.pds forall.ltpl

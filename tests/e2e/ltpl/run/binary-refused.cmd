@@ -1,0 +1,1 @@
+-s0 -l5 m.pds binary.ltpl

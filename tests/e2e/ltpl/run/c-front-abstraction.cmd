@@ -1,0 +1,1 @@
+-s0 -A -g -l4 m.pds forall.ltpl

@@ -1,0 +1,1 @@
+-s0 -g -l4 m.pds forall.ltpl
