@@ -21,37 +21,9 @@ void ctlerror(const char* info) {
 }
 
 FormulaTree ctl_quantified(int kind, Name var, FormulaTree body) {
-  const int token = (kind == CTL_E || kind == CTL_EO || kind == CTL_ES) ? F_E : F_A;
-  switch (kind) {
-    case CTL_E:
-    case CTL_A:
-      if (isOperVariable(var)) {
-        mc_oper_variable++;
-      } else {
-        stack_vars.insert(var);
-        mc_stack_variable++;
-        mc_stack_oper++;
-      }
-      mc_CTPL = 1;
-      if (mc_check_binary)
-        common_error(
-            "Variables in CTPL formulas can only be quantified by Eo, Ao, Es, As for detection "
-            "binary codes!");
-      break;
-    case CTL_EO:
-    case CTL_AO:
-      if (!isOperVariable(var)) return body;
-      mc_oper_variable++;
-      mc_CTPL = 1;
-      break;
-    default:  // CTL_ES, CTL_AS
-      stack_vars.insert(var);
-      mc_stack_variable++;
-      mc_stack_oper++;
-      mc_CTPL = 1;
-      break;
-  }
-  return formula_quantifier(token, var, body);
+  return formula_quantified(kind, var, body, [] { mc_CTPL = 1; },
+                            "Variables in CTPL formulas can only be quantified by Eo, Ao, Es, As for "
+                            "detection binary codes!");
 }
 
 AsmSequenceStruct* ctl_pattern(Name mnemonic, Name source, Name destination) {

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "abpds/formula.h"
 #include "core/ftree.h"
 #include "core/name.h"
 
@@ -42,7 +43,14 @@ void ctl_scan_done();
 /// plain argument so far, else over stack symbols), Eo, Ao (over operands;
 /// dropped when the variable is no plain argument), Es, As (over stack
 /// symbols).
-enum CtlQuantifier { CTL_E, CTL_A, CTL_EO, CTL_AO, CTL_ES, CTL_AS };
+enum CtlQuantifier {
+  CTL_E = FQ_E,
+  CTL_A = FQ_A,
+  CTL_EO = FQ_EO,
+  CTL_AO = FQ_AO,
+  CTL_ES = FQ_ES,
+  CTL_AS = FQ_AS
+};
 /// The quantifier `kind` of `var` over `body`, with its bookkeeping. Fatal
 /// under mc_check_binary for E and A.
 FormulaTree ctl_quantified(int kind, Name var, FormulaTree body);

@@ -556,3 +556,35 @@ void CTLPrintFormula(FormulaTree tree) {
       common_error("unknown token (%i)", tree->token);
   }
 }
+
+FormulaTree formula_quantified(int kind, Name var, FormulaTree body, void (*mark)(),
+                               const char* binary_error) {
+  const int token = (kind == FQ_E || kind == FQ_EO || kind == FQ_ES) ? F_E : F_A;
+  switch (kind) {
+    case FQ_E:
+    case FQ_A:
+      if (isOperVariable(var)) {
+        mc_oper_variable++;
+      } else {
+        stack_vars.insert(var);
+        mc_stack_variable++;
+        mc_stack_oper++;
+      }
+      mark();
+      if (mc_check_binary) common_error("%s", binary_error);
+      break;
+    case FQ_EO:
+    case FQ_AO:
+      if (!isOperVariable(var)) return body;
+      mc_oper_variable++;
+      mark();
+      break;
+    default:  // FQ_ES, FQ_AS
+      stack_vars.insert(var);
+      mc_stack_variable++;
+      mc_stack_oper++;
+      mark();
+      break;
+  }
+  return formula_quantifier(token, var, body);
+}

@@ -106,6 +106,17 @@ FormulaTree formula_equivalent(FormulaTree f, FormulaTree g,
 /// F_E or F_A binding `var` (a type-0 createParam) over `body`.
 FormulaTree formula_quantifier(int token, Name var, FormulaTree body);
 
+/// The quantifiers of the formula files, in the order both readers number
+/// them: E, A (over operands when the variable is a plain argument so far,
+/// else over stack symbols), Eo, Ao (over operands; dropped when the variable
+/// is no plain argument), Es, As (over stack symbols).
+enum FormulaQuantifier { FQ_E, FQ_A, FQ_EO, FQ_AO, FQ_ES, FQ_AS };
+/// The quantifier `kind` of `var` over `body` with its bookkeeping. `mark`
+/// records that the formula has predicate variables (each reader its own
+/// flag); under mc_check_binary E and A are the fatal `binary_error`.
+FormulaTree formula_quantified(int kind, Name var, FormulaTree body, void (*mark)(),
+                               const char* binary_error);
+
 /// `ftree` is a new F_NOT node, not in the registry, holding a reference on
 /// its operand, which is in positive normal form; returns the equivalent
 /// formula in positive normal form. Consumes `ftree`. Fatal "unknown token

@@ -58,37 +58,9 @@ void ltplerror(const char* info) {
 }
 
 FormulaTree ltpl_quantified(int kind, Name var, FormulaTree body) {
-  const int token = (kind == LTPL_E || kind == LTPL_EO || kind == LTPL_ES) ? F_E : F_A;
-  switch (kind) {
-    case LTPL_E:
-    case LTPL_A:
-      if (isOperVariable(var)) {
-        mc_oper_variable++;
-      } else {
-        stack_vars.insert(var);
-        mc_stack_variable++;
-        mc_stack_oper++;
-      }
-      set_ltpl();
-      if (mc_check_binary)
-        common_error(
-            "Variables in LTPL formulas can only be quantified by Eo, Ao, Es, As for detection "
-            "binary codes!");
-      break;
-    case LTPL_EO:
-    case LTPL_AO:
-      if (!isOperVariable(var)) return body;
-      mc_oper_variable++;
-      set_ltpl();
-      break;
-    default:  // LTPL_ES, LTPL_AS
-      stack_vars.insert(var);
-      mc_stack_variable++;
-      mc_stack_oper++;
-      set_ltpl();
-      break;
-  }
-  return formula_quantifier(token, var, body);
+  return formula_quantified(kind, var, body, set_ltpl,
+                            "Variables in LTPL formulas can only be quantified by Eo, Ao, Es, As for "
+                            "detection binary codes!");
 }
 
 ParamList ltpl_argument(Name name, int type, ParamList rest, bool wildcard) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <set>
 
+#include "abpds/formula.h"
 #include "core/ftree.h"
 #include "core/name.h"
 #include "core/valuation.h"
@@ -62,7 +63,14 @@ void ltpl_scan_done();
 /// plain argument so far, else over stack symbols), Eo, Ao (over operands;
 /// dropped when the variable is no plain argument), Es, As (over stack
 /// symbols).
-enum LtplQuantifier { LTPL_E, LTPL_A, LTPL_EO, LTPL_AO, LTPL_ES, LTPL_AS };
+enum LtplQuantifier {
+  LTPL_E = FQ_E,
+  LTPL_A = FQ_A,
+  LTPL_EO = FQ_EO,
+  LTPL_AO = FQ_AO,
+  LTPL_ES = FQ_ES,
+  LTPL_AS = FQ_AS
+};
 /// The quantifier `kind` of `var` over `body`, with its bookkeeping; sets
 /// mc_LTPL when it builds a node. Fatal under mc_check_binary for E and A:
 /// "Variables in LTPL formulas can only be quantified by Eo, Ao, Es, As for
