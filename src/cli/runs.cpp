@@ -31,6 +31,7 @@
 #include "ltpl/eba.h"
 #include "ltpl/expand.h"
 #include "ltpl/ltpl.h"
+#include "ltpl/product.h"
 
 namespace {
 
@@ -218,5 +219,5 @@ void run_ltpl(const char* src, const char* formfile) {
   if (!ltplTree) common_error("No LTPL formual found!\n");
   mc_eba = LTPL_2_eBA(ltplTree);
   print_eba(mc_eba);
-  common_not_available("the LTPL product check");
+  translate2LTLPDS(&mc_pds);
 }

@@ -1,0 +1,326 @@
+// ltpl/product.cpp: the product of the model with the formula's automaton as
+// pushdown-system text ("tmp2.pds"), and the inverted LTL run over it.
+#include "ltpl/product.h"
+
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "abpds/abpds.h"
+#include "base/common.h"
+#include "core/ba.h"
+#include "core/expr.h"
+#include "core/ftree.h"
+#include "core/mcheck.h"
+#include "core/name.h"
+#include "core/pds.h"
+#include "core/pdsread.h"
+#include "core/poststar.h"
+#include "core/report.h"
+#include "core/valuation.h"
+#include "ltpl/eba.h"
+#include "ltpl/ltpl.h"
+
+namespace {
+
+constexpr const char* kProductFile = "tmp2.pds";
+constexpr const char* kClaimFile = "ltl.tmp";
+
+const char* product_text(Name n) { return name_globals_array[n]; }
+
+std::string product_state(Name q, int state, int counter) {
+  char buf[32];
+  snprintf(buf, sizeof buf, "@%d_%d", state, counter);
+  return std::string(product_text(q)) + buf;
+}
+
+/// The variables of the product, in ctlQuantVarList order.
+std::vector<Name> product_variables() {
+  std::vector<Name> vars;
+  for (ParamList p = ctlQuantVarList; p; p = p->next) vars.push_back(p->name);
+  return vars;
+}
+
+/// The codes of `var`'s own domain, highest first: the stack symbols follow
+/// the operand values.
+std::vector<int> product_domain(Name var) {
+  std::vector<int> codes;
+  if (stack_vars.count(var)) {
+    for (int c = abpdsValNum + abpdsStackValNum - 1; c >= abpdsValNum; --c) codes.push_back(c);
+  } else {
+    for (int c = abpdsValNum - 1; c >= 0; --c) codes.push_back(c);
+  }
+  return codes;
+}
+
+/// The code of the value `value` for `var`, -1 when its domain lacks it.
+int product_code(Name var, Name value) {
+  if (stack_vars.count(var)) {
+    for (ValList v = abpdsStackValList; v; v = v->next)
+      if (v->name == value) return findStackValIndex(abpdsStackValList, value) + abpdsValNum;
+    return -1;
+  }
+  return findValIndex(abpdsValList, value);
+}
+
+bool product_only_true(const std::set<int>* s) {
+  if (!s) return true;
+  return s->size() == 1 && ftree_from_serial(*s->begin())->token == F_TRUEEXP;
+}
+
+/// Whether the proposition `e` holds for the predicate `p` at a move from
+/// (state, symbol).
+bool product_prop_holds(NameTreeList e, FormulaTree p, Name state, Name symbol) {
+  if (e->name != p->ident) return false;
+  int arity = 0;
+  for (ParamList a = p->params; a; a = a->next) ++arity;
+  if (e->length != arity) return false;
+  if (!name_bal_find(e->tree, mc_API_Usage ? symbol : state)) return false;
+  return check_prop_consistent(p->params, e->valList) != 0;
+}
+
+/// Appends the literal guard of the predicate `p` (negated when `negated`) at
+/// a move from (state, symbol) to `out`; `opened` tells whether something was
+/// written before. False when the literal cannot hold there: the rule is
+/// dropped.
+bool product_literal(std::string& out, bool& opened, FormulaTree p, bool negated, Name state,
+                     Name symbol) {
+  bool holds = false;
+  bool unconditional = false;
+  std::vector<std::string> alternatives;
+  // A form-1 model gives no facts for a predicate without arguments: it holds
+  // where a control state or the top symbol carries its name.
+  if (!p->params && (state == p->ident || symbol == p->ident)) holds = unconditional = true;
+  for (NameTreeList e = mc_atoms; e && !unconditional; e = e->next) {
+    if (!product_prop_holds(e, p, state, symbol)) continue;
+    holds = true;
+    std::string alt;
+    bool possible = true;
+    ValList v = e->valList;
+    for (ParamList a = p->params; a && v; a = a->next, v = v->next) {
+      if (a->type != 0 || findVarIndex(ctlQuantVarList, a->name) < 0) continue;
+      const int code = product_code(a->name, v->name);
+      if (code < 0) possible = false;
+      alt += std::string(alt.empty() ? "( " : "&") + product_text(a->name) + "=" +
+             std::to_string(code);
+    }
+    // A fact that binds no variable holds outright.
+    if (alt.empty()) {
+      unconditional = true;
+    } else if (possible) {
+      alternatives.push_back(alt + ")");
+    }
+  }
+  if (!negated) {
+    if (!holds) return false;
+    if (unconditional) return true;
+    if (alternatives.empty()) return false;
+  } else {
+    if (unconditional) return false;
+    if (alternatives.empty()) return true;
+  }
+  out += opened ? "&" : "( ";
+  opened = true;
+  out += negated ? "!( " : "( ";
+  for (size_t i = 0; i < alternatives.size(); ++i) {
+    if (i) out += " | ";
+    out += alternatives[i];
+  }
+  out += " )";
+  return true;
+}
+
+/// The guard of a model move from (state, symbol) out of the formula set
+/// `s1`, with the frame; false when the rule is dropped.
+bool product_move_guard(std::string& out, const std::set<int>* s1, Name state, Name symbol,
+                        const std::vector<Name>& vars) {
+  if (product_only_true(s1)) {
+    if (!vars.empty()) {
+      out += "(";
+      for (size_t i = 0; i < vars.size(); ++i) {
+        const char* x = product_text(vars[i]);
+        out += std::string(x) + " = " + x + (i + 1 < vars.size() ? "'&" : "')");
+      }
+    }
+    out += "\n";
+    return true;
+  }
+  bool opened = false;
+  for (int serial : *s1) {
+    FormulaTree l = ftree_from_serial(serial);
+    if (l->token == F_IDENT) {
+      if (!product_literal(out, opened, l, false, state, symbol)) return false;
+    } else if (l->token == F_NOT && l->left && l->left->token == F_IDENT) {
+      if (!product_literal(out, opened, l->left, true, state, symbol)) return false;
+    }
+  }
+  if (!vars.empty()) {
+    out += opened ? "&" : "( ";
+    for (size_t i = 0; i < vars.size(); ++i) {
+      const char* x = product_text(vars[i]);
+      out += std::string(x) + " = " + x + (i + 1 < vars.size() ? "' & " : "')");
+    }
+  }
+  out += "\n";
+  return true;
+}
+
+/// The guard of a step of the automaton alone from `from`; false when it
+/// would bind a variable whose domain is empty (no witness).
+bool product_step_guard(std::string& out, int from, const std::vector<Name>& vars) {
+  if (vars.empty()) {
+    out += "\n";
+    return true;
+  }
+  if (from == 0) {
+    out += "(";
+    for (size_t i = 0; i < vars.size(); ++i) {
+      const char* x = product_text(vars[i]);
+      out += std::string(x) + "=" + x + (i + 1 < vars.size() ? "'&" : "')");
+    }
+    out += "\n";
+    return true;
+  }
+  const std::set<int> bound = get_vars_from_state(mc_eba, from);
+  std::string g;
+  for (size_t i = 0; i < vars.size(); ++i) {
+    const char* x = product_text(vars[i]);
+    if (!bound.count(vars[i])) {
+      g += std::string(i ? "&" : "(") + x + "=" + x + "'";
+      continue;
+    }
+    const std::vector<int> codes = product_domain(vars[i]);
+    if (codes.empty()) return false;
+    g += i ? "&(" : "((";
+    for (size_t k = 0; k < codes.size(); ++k)
+      g += std::string(x) + "'=" + std::to_string(codes[k]) + (k + 1 < codes.size() ? "|" : ")");
+  }
+  out += g + ")\n";
+  return true;
+}
+
+void product_write_file(const char* path, const std::string& text) {
+  FILE* f = fopen(path, "w");
+  if (!f) common_error("cannot open file %s", path);
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+}  // namespace
+
+int translate2LTLPDS(PushdownSystem* pds) {
+  if (!REG_Expr.empty()) common_not_available("regular predicates over the stack");
+  if (mc_check_binary) common_not_available("binary-code LTPL checking (-l5)");
+  const std::vector<Name> vars = product_variables();
+  std::set<int> written;
+  std::string out;
+
+  if (!vars.empty()) {
+    const int n = abpdsValNum + (mc_stack_variable ? abpdsStackValNum : 0);
+    step_length = compute_step_length(n);
+    // The width is written as a number: a model's own "N" would win over
+    // "define N" and give the variables another width.
+    const int width = step_length > 0 ? step_length : 1;
+    char define[64];
+    snprintf(define, sizeof define, "define N %d\n \n", step_length);
+    out += define;
+    out += "global int ";
+    for (size_t i = 0; i < vars.size(); ++i)
+      out += std::string(product_text(vars[i])) + "(" + std::to_string(width) +
+             (i + 1 < vars.size() ? "), " : "); \n\n");
+  }
+
+  // The whole start stack: runs that pop into the lower symbols go on there.
+  const std::string start = product_state(pds->start_state, 0, 0);
+  out += "( " + start + " <";
+  for (NameStack s = pds->start_stack; s; s = s->next)
+    out += std::string(" ") + product_text(s->name);
+  out += " > )\n\n";
+  written.insert(name_create(start.c_str()));
+
+  for (eBATransition t = mc_eba->transitions; t; t = t->next) {
+    if (t->vars == 1) {
+      std::string guard;
+      if (!product_step_guard(guard, t->from_state, vars)) continue;
+      for (ABPDSCtrlLocation q = abpdsStatesList; q; q = q->next) {
+        const std::string from = product_state(q->state, t->from_state, t->from_state2);
+        const std::string to = product_state(q->state, t->to_state, t->to_state2);
+        for (ValList v = abpdsStackValList; v; v = v->next) {
+          const char* y = product_text(v->name);
+          out += from + " < " + y + " > --> " + to + " < " + y + " > " + guard;
+        }
+        written.insert(name_create(from.c_str()));
+        written.insert(name_create(to.c_str()));
+      }
+      continue;
+    }
+    const std::set<int>* s1 = state_2_set(mc_eba->states, t->from_state);
+    for (PDSTransition r = pds->transitions; r; r = r->next) {
+      std::string guard;
+      if (!product_move_guard(guard, s1, r->from_state, r->from_stack, vars)) continue;
+      const std::string from = product_state(r->from_state, t->from_state, t->from_state2);
+      const std::string to = product_state(r->to_state, t->to_state, t->to_state2);
+      out += from + " < " + product_text(r->from_stack) + " > --> " + to + " < ";
+      if (r->to_stack1) out += product_text(r->to_stack1);
+      if (r->to_stack2) out += std::string("  ") + product_text(r->to_stack2);
+      out += " > " + guard;
+      written.insert(name_create(from.c_str()));
+      written.insert(name_create(to.c_str()));
+    }
+  }
+  product_write_file(kProductFile, out);
+  return print_ltl_form(pds, written);
+}
+
+int print_ltl_form(PushdownSystem* pds, std::set<int>& written) {
+  int states = 0;
+  for (eBuchiStatesList s = mc_eba->states; s; s = s->next) ++states;
+  std::string formula;
+  auto add = [&](const std::string& name) {
+    if (!written.count(name_create(name.c_str()))) return;
+    if (!formula.empty()) formula += "||";
+    formula += name;
+  };
+  for (ABPDSCtrlLocation q = abpdsStatesList; q; q = q->next) {
+    if (mc_eba->accept_states) {
+      for (int i : *mc_eba->accept_states->formula_set) add(product_state(q->state, i, 0));
+    } else {
+      for (int a = 1; a <= states; ++a)
+        add(product_state(q->state, a, static_cast<int>(mc_eba->num_Accepting)));
+    }
+  }
+  printf("formula : %s\n", formula.c_str());
+
+  // The product file holds all the inner run needs: the model goes.
+  pds_delete(pds);
+  deleteVal(abpdsStackValList);
+  abpdsStackValList = nullptr;
+  deleteVal(abpdsValList);
+  abpdsValList = nullptr;
+  ABPDSDestoryStateList(abpdsStatesList);
+  abpdsStatesList = nullptr;
+  nameTreeListDelete(mc_atoms);
+  mc_atoms = nullptr;
+  stack_num = 0;
+  abpdsStackValNum = 0;
+  abpdsValNum = 0;
+
+  product_write_file(kClaimFile, formula);
+  mc_write_peer_verdict(0);
+  written.clear();
+
+  // The product is read as an ordinary model against the claim that some
+  // accepting product state repeats; the inverse mode swaps the verdict, so
+  // "YES." tells that an accepting run exists.
+  mc_LTPL = 0;
+  mc_abstraction = 0;
+  mc_android = 0;
+  mc_use_ba = 0;
+  mc_inverse = 1;
+  build_ba("p");
+  parse_pds(kProductFile);
+  report_poststar(compute_poststar());
+  return 0;
+}

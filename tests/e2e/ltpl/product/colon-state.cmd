@@ -1,0 +1,1 @@
+-s0 -l4 colon.pds g-pa.ltpl

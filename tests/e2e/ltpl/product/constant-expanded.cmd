@@ -1,0 +1,1 @@
+-s0 -l4 pq.pds constant-free.ltpl

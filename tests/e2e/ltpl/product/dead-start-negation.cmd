@@ -1,0 +1,1 @@
+-s0 -l4 dead-start.pds not-p.ltpl

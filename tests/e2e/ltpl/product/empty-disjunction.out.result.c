@@ -1,0 +1,2 @@
+
+stay.pds     empty.ltpl      No 

@@ -1,0 +1,1 @@
+-s0 -pB -l4 stay.pds g.ltpl

@@ -1,0 +1,2 @@
+
+stay.pds     g.ltpl      Yes 

@@ -1,0 +1,1 @@
+-s0 -l4 pops-out.pds true.ltpl

@@ -1,0 +1,1 @@
+-s0 -l4 start-stack.pds fq.ltpl

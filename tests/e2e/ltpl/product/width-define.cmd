@@ -1,0 +1,1 @@
+-s0 -l4 values-define.pds exists-f.ltpl

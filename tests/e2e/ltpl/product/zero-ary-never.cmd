@@ -1,0 +1,1 @@
+-s0 -l4 err.pds g-not-err.ltpl
