@@ -20,20 +20,6 @@ const common_start_values<paramLength, mc_oper_variable, mc_stack_oper> formula_
 // a quantifier's variable. At most one node per key is ever registered, so a
 // lookup finds what a search of the registered nodes in any order would.
 
-typedef std::vector<int> NodeKey;
-
-struct NodeKeyHash {
-  size_t operator()(const NodeKey& key) const {
-    uint64_t h = key.size();
-    for (int v : key) {
-      h += static_cast<uint32_t>(v) + 0x9e3779b97f4a7c15ull;
-      h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
-      h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
-      h ^= h >> 31;
-    }
-    return static_cast<size_t>(h);
-  }
-};
 
 std::unordered_map<NodeKey, FormulaTree, NodeKeyHash> registry;
 

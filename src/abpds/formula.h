@@ -5,7 +5,10 @@
 // stages read ("operator_name.txt" among it).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <set>
+#include <vector>
 
 #include "core/ftree.h"
 #include "core/name.h"
@@ -25,6 +28,24 @@
 // - the linear-time formulas use F_X over `left` and F_U, F_R over `left` and
 //   `right` in place of the path operators (R the dual of U), and F_REG for a
 //   regular predicate (`ident`, `marker` as above, no use count).
+
+/// The key of a formula node for the tables that find equal nodes: its token
+/// and what makes two nodes equal (operands by serial, a predicate's name and
+/// arguments, a quantifier's variable), as each table defines it.
+typedef std::vector<int> NodeKey;
+
+struct NodeKeyHash {
+  size_t operator()(const NodeKey& key) const {
+    uint64_t h = key.size();
+    for (int v : key) {
+      h += static_cast<uint32_t>(v) + 0x9e3779b97f4a7c15ull;
+      h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+      h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+      h ^= h >> 31;
+    }
+    return static_cast<size_t>(h);
+  }
+};
 
 /// The logic whose duals a negation follows: the branching-time one (EX and
 /// AX, U and W under a path quantifier) or the linear-time one (X, U and R).

@@ -25,20 +25,6 @@ namespace {
 // holds the token and what makes two nodes equal: operands by serial (they are
 // shared already), a predicate's Name and arguments, a quantifier's variables.
 
-typedef std::vector<int> NodeKey;
-
-struct NodeKeyHash {
-  size_t operator()(const NodeKey& key) const {
-    uint64_t h = key.size();
-    for (int v : key) {
-      h += static_cast<uint32_t>(v) + 0x9e3779b97f4a7c15ull;
-      h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
-      h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
-      h ^= h >> 31;
-    }
-    return static_cast<size_t>(h);
-  }
-};
 
 std::vector<FormulaTree> treeBuffer;
 std::unordered_map<NodeKey, size_t, NodeKeyHash> treeIndex;
