@@ -89,6 +89,6 @@ FormulaTree ltpl_globally(FormulaTree f);
 /// A pattern of the strategy header (`source`, `destination`: 0 for none).
 AsmSequenceStruct* ltpl_pattern(Name mnemonic, Name source, Name destination);
 /// The header's patterns, in file order, for strategy 1 (keywords) or 2
-/// (sequence). Fatal "The strategy specified in commands is inconsistent to
-/// the specification!" unless mc_strategy (-I) is that strategy.
+/// (sequence). Fatal, with the reader's strategy-mismatch message, unless
+/// mc_strategy (-I) is that strategy.
 void ltpl_header(int strategy, AsmSequenceStruct* patterns);
