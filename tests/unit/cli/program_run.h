@@ -57,4 +57,15 @@ inline ProgramRun run_program(const std::vector<std::string>& args) {
   return run;
 }
 
+/// The verdict of a CTL run on a pushdown system: 1 satisfied, 0 not, -1
+/// neither text (or both).
+inline int ctl_verdict(const ProgramRun& run) {
+  const bool yes =
+      run.out.find("\n Y(^o^)Y The PDS satisfies the CTL specification. Y(^o^)Y\n") !=
+      std::string::npos;
+  const bool no = run.out.find("\n (?) The PDS does not satisfy the CTL specification. (?)\n") !=
+                  std::string::npos;
+  return yes == no ? -1 : yes ? 1 : 0;
+}
+
 }  // namespace testutil

@@ -157,14 +157,6 @@ Model random_model(RandomGen& g, bool deadlocks) {
 
 // ---- the verdicts ----------------------------------------------------------------
 
-/// 1 satisfied, 0 not, -1 neither text.
-int ctl_verdict(const testutil::ProgramRun& run) {
-  const bool yes = run.out.find("\n Y(^o^)Y The PDS satisfies the CTL specification. Y(^o^)Y\n") !=
-                   std::string::npos;
-  const bool no = run.out.find("\n (?) The PDS does not satisfy the CTL specification. (?)\n") !=
-                  std::string::npos;
-  return yes == no ? -1 : yes ? 1 : 0;
-}
 
 /// The first "YES."/"NO." line from `from` on: 1, 0, or -1 for none.
 int yes_no_from(const std::string& out, size_t from) {
@@ -197,7 +189,7 @@ class CtlDifferentialTest : public testing::Test {
     testutil::write_file("f.ctl", formula + "\n");
     const testutil::ProgramRun run = testutil::run_program({"-s0", "-l1", "model.pds", "f.ctl"});
     EXPECT_EQ(run.status, 0) << formula << "\n" << run.err;
-    return ctl_verdict(run);
+    return testutil::ctl_verdict(run);
   }
   int ltl(const std::string& formula) {
     const testutil::ProgramRun run = testutil::run_program({"-s0", "model.pds", formula});

@@ -335,32 +335,16 @@ class Oracle {
 
 // ---- the checker -----------------------------------------------------------------
 
-const char kSatisfies[] = "\n Y(^o^)Y The PDS satisfies the CTL specification. Y(^o^)Y\n";
-const char kFails[] = "\n (?) The PDS does not satisfy the CTL specification. (?)\n";
-
-/// 1 satisfied, 0 not, -1 neither text.
-int ctl_verdict(const testutil::ProgramRun& run) {
-  const bool yes = run.out.find(kSatisfies) != std::string::npos;
-  const bool no = run.out.find(kFails) != std::string::npos;
-  return yes == no ? -1 : yes ? 1 : 0;
-}
 
 class CtlRandomTest : public testing::Test {
  protected:
-  void SetUp() override {
-    testutil::write_file("m.pds", "( p0 < x0 > )\np0 < x0 > --> p0 < x0 >\n");
-    testutil::write_file("f.ctl", "(EX (true))\n");
-    const testutil::ProgramRun probe = testutil::run_program({"-s0", "-l1", "m.pds", "f.ctl"});
-    if (probe.err.find("is not available yet") != std::string::npos)
-      GTEST_SKIP() << "waits for the CTL check (-l1) to print verdicts";
-  }
 
   int check(const std::string& model, const std::string& formula) {
     testutil::write_file("model.pds", model);
     testutil::write_file("f.ctl", formula + "\n");
     const testutil::ProgramRun run = testutil::run_program({"-s0", "-l1", "model.pds", "f.ctl"});
     EXPECT_EQ(run.status, 0) << "model:\n" << model << "formula: " << formula << "\n" << run.err;
-    return ctl_verdict(run);
+    return testutil::ctl_verdict(run);
   }
 
   /// Runs `formulas` random formulas on each of `models` random models that

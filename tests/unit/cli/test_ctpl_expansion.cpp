@@ -197,9 +197,6 @@ std::vector<std::string> words(const std::string& s) {
 
 // ---- the runs --------------------------------------------------------------------
 
-const char kSatisfies[] = "\n Y(^o^)Y The PDS satisfies the CTL specification. Y(^o^)Y\n";
-const char kFails[] = "\n (?) The PDS does not satisfy the CTL specification. (?)\n";
-
 struct Outcome {
   int verdict = -1;  ///< 1 satisfied, 0 not, -1 neither text
   int domain = -1;   ///< the "|D|=" count, -1 without one
@@ -207,9 +204,7 @@ struct Outcome {
 
 Outcome outcome(const testutil::ProgramRun& run) {
   Outcome o;
-  const bool yes = run.out.find(kSatisfies) != std::string::npos;
-  const bool no = run.out.find(kFails) != std::string::npos;
-  o.verdict = yes == no ? -1 : yes ? 1 : 0;
+  o.verdict = testutil::ctl_verdict(run);
   const size_t at = run.out.find(",|D|=");
   if (at != std::string::npos) o.domain = std::atoi(run.out.c_str() + at + 5);
   return o;
@@ -221,13 +216,6 @@ const char* shown(int verdict) {
 
 class CtlRunTest : public testing::Test {
  protected:
-  void SetUp() override {
-    testutil::write_file("m.pds", "( p0 < x0 > )\np0 < x0 > --> p0 < x0 >\n");
-    testutil::write_file("f.ctl", "(EX (true))\n");
-    const testutil::ProgramRun probe = testutil::run_program({"-s0", "-l1", "m.pds", "f.ctl"});
-    if (probe.err.find("is not available yet") != std::string::npos)
-      GTEST_SKIP() << "waits for the CTL check (-l1) to print verdicts";
-  }
 
   Outcome check(const std::vector<std::string>& args, const std::string& formula) {
     testutil::write_file("f.ctl", formula + "\n");
@@ -567,8 +555,6 @@ std::string declaration_text(const std::vector<Step>& rules) {
 class ListingFormTest : public CtlRunTest {
  protected:
   void SetUp() override {
-    CtlRunTest::SetUp();
-    if (IsSkipped()) return;
     testutil::write_script("smali/baksmali/build/libs/baksmali", "cp listing.txt tmp.pds\n");
     testutil::write_file("app.apk", "");
   }
