@@ -224,10 +224,10 @@ class AcceptanceAnswers {
       tree_ = tree;
     }
     if ((used_ + 1) * 4 > answers_.size() * 3) grow();
-    const uint64_t key = pair_key(state, stack);
-    Answer* a = &answers_[spread(key, answers_.size())];
-    while (a->key != key && a->key != kEmpty) a = next(a);
-    if (a->key == kEmpty) {
+    const uint64_t key = abpds_pair_key(state, stack);
+    Answer* a = &answers_[abpds_pair_slot(key, answers_.size())];
+    while (a->key != key && a->key != kAbpdsNoPair) a = next(a);
+    if (a->key == kAbpdsNoPair) {
       *a = Answer{key, nullptr};
       used_++;
       return {&a->node, false};
@@ -237,7 +237,7 @@ class AcceptanceAnswers {
 
   void forget() {
     if (used_ == 0) return;
-    std::fill(answers_.begin(), answers_.end(), Answer{kEmpty, nullptr});
+    std::fill(answers_.begin(), answers_.end(), Answer{kAbpdsNoPair, nullptr});
     used_ = 0;
   }
 
@@ -246,21 +246,14 @@ class AcceptanceAnswers {
     uint64_t key;
     ABPDSAcceptingStateList node;
   };
-  static constexpr uint64_t kEmpty = ~uint64_t{0};  // Names are never negative
-  static uint64_t pair_key(Name state, Name stack) {
-    return (uint64_t{static_cast<uint32_t>(state)} << 32) | static_cast<uint32_t>(stack);
-  }
-  static size_t spread(uint64_t key, size_t size) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
-  }
   Answer* next(Answer* a) { return a + 1 == answers_.data() + answers_.size() ? answers_.data() : a + 1; }
   void grow() {
-    std::vector<Answer> old(answers_.empty() ? 1024 : answers_.size() * 2, Answer{kEmpty, nullptr});
+    std::vector<Answer> old(answers_.empty() ? 1024 : answers_.size() * 2, Answer{kAbpdsNoPair, nullptr});
     old.swap(answers_);
     for (const Answer& o : old) {
-      if (o.key == kEmpty) continue;
-      Answer* a = &answers_[spread(o.key, answers_.size())];
-      while (a->key != kEmpty) a = next(a);
+      if (o.key == kAbpdsNoPair) continue;
+      Answer* a = &answers_[abpds_pair_slot(o.key, answers_.size())];
+      while (a->key != kAbpdsNoPair) a = next(a);
       *a = o;
     }
   }

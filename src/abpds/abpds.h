@@ -5,6 +5,8 @@
 // printing and release.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <set>
 
 #include "core/name.h"
@@ -135,6 +137,17 @@ struct AlternatingBuchiPushdownSystem {
 };
 
 // ---- run state ------------------------------------------------------------------------
+
+/// A (state, symbol) pair as one key of the engines' open-addressed tables,
+/// and the home slot of a key in a table of `size` slots (a power of two).
+/// No pair has the key kAbpdsNoPair, since Names are never negative.
+inline constexpr uint64_t kAbpdsNoPair = ~uint64_t{0};
+inline uint64_t abpds_pair_key(Name state, Name stack) {
+  return (uint64_t{static_cast<uint32_t>(state)} << 32) | static_cast<uint32_t>(stack);
+}
+inline size_t abpds_pair_slot(uint64_t key, size_t size) {
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (size - 1);
+}
 
 inline constinit AlternatingBuchiPushdownSystem mc_abpds = {};
 inline constinit int state_num = 0;        ///< control states inserted

@@ -336,7 +336,7 @@ class SystemRules {
  public:
   void build(ABPDSHeadTable table) {
     rules_.clear();
-    slots_.assign(1024, Slot{kEmpty, 0, 0});
+    slots_.assign(1024, Slot{kAbpdsNoPair, 0, 0});
     if (!table || !table->data) return;
     // Sized once: the arrays stand beside the system's own tables all run.
     size_t records = 0;
@@ -346,7 +346,7 @@ class SystemRules {
     std::vector<IndexedRule>().swap(rules_);
     rules_.reserve(records);
     while (slots_.size() < static_cast<size_t>(table->fill) * 2) slots_.resize(slots_.size() * 2);
-    std::fill(slots_.begin(), slots_.end(), Slot{kEmpty, 0, 0});
+    std::fill(slots_.begin(), slots_.end(), Slot{kAbpdsNoPair, 0, 0});
     size_t heads = 0;
     head_pair_chains(table).for_each([&](ABPDSHead h) {
       const size_t begin = rules_.size();
@@ -362,17 +362,17 @@ class SystemRules {
       }
       if (rules_.size() == begin) return;
       if (++heads * 2 > slots_.size()) grow();
-      place(slots_, Slot{pair_key(h->state, h->stack), static_cast<uint32_t>(begin),
+      place(slots_, Slot{abpds_pair_key(h->state, h->stack), static_cast<uint32_t>(begin),
                          static_cast<uint32_t>(rules_.size() - begin)});
     });
   }
 
   /// The rules under (state, stack).
   std::span<const IndexedRule> at(Name state, Name stack) const {
-    const uint64_t key = pair_key(state, stack);
-    for (size_t i = slot_of(key, slots_.size());; i = (i + 1) & (slots_.size() - 1)) {
+    const uint64_t key = abpds_pair_key(state, stack);
+    for (size_t i = abpds_pair_slot(key, slots_.size());; i = (i + 1) & (slots_.size() - 1)) {
       if (slots_[i].key == key) return {rules_.data() + slots_[i].begin, slots_[i].count};
-      if (slots_[i].key == kEmpty) return {};
+      if (slots_[i].key == kAbpdsNoPair) return {};
     }
   }
 
@@ -382,22 +382,15 @@ class SystemRules {
     uint32_t begin;
     uint32_t count;
   };
-  static constexpr uint64_t kEmpty = ~uint64_t{0};  // Names are never negative
-  static uint64_t pair_key(Name state, Name stack) {
-    return (uint64_t{static_cast<uint32_t>(state)} << 32) | static_cast<uint32_t>(stack);
-  }
-  static size_t slot_of(uint64_t key, size_t size) {
-    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 24) & (size - 1);
-  }
   static void place(std::vector<Slot>& slots, Slot s) {
-    size_t i = slot_of(s.key, slots.size());
-    while (slots[i].key != kEmpty) i = (i + 1) & (slots.size() - 1);
+    size_t i = abpds_pair_slot(s.key, slots.size());
+    while (slots[i].key != kAbpdsNoPair) i = (i + 1) & (slots.size() - 1);
     slots[i] = s;
   }
   void grow() {
-    std::vector<Slot> slots(slots_.size() * 2, Slot{kEmpty, 0, 0});
+    std::vector<Slot> slots(slots_.size() * 2, Slot{kAbpdsNoPair, 0, 0});
     for (const Slot& s : slots_)
-      if (s.key != kEmpty) place(slots, s);
+      if (s.key != kAbpdsNoPair) place(slots, s);
     slots_ = std::move(slots);
   }
 
