@@ -153,6 +153,15 @@ int abpds_aux(const ABPDSRightSideStruct* m) {
 
 }  // namespace
 
+bool abpds_same_transition(ABPDSTransition trans, ABPDSTransition stored) {
+  return trans->fromState == stored->fromState && trans->fromStack == stored->fromStack &&
+         trans->rel == stored->rel && trans->bdd == stored->bdd &&
+         abpds_members_within(trans->rightSide, stored->rightSide) &&
+         abpds_members_within(stored->rightSide, trans->rightSide) &&
+         abpds_labels_within(trans->label, stored->label, false) &&
+         abpds_labels_within(stored->label, trans->label, true);
+}
+
 bool abpds_same_member(const ABPDSRightSideStruct* a, const ABPDSRightSideStruct* b) {
   return a->state == b->state && a->index == b->index && abpds_aux(a) == abpds_aux(b) &&
          a->stack1 == b->stack1;
@@ -182,17 +191,6 @@ bool abpds_labels_within(ABPDSTransLabel probe, ABPDSTransLabel l, bool with_sta
 }
 
 namespace {
-
-/// The equality of ABPDSStrictAppend2TransList: a new label matches a stored
-/// one regardless of its state, a stored label needs a new one of its state.
-bool abpds_same_transition(ABPDSTransition trans, ABPDSTransition stored) {
-  return trans->fromState == stored->fromState && trans->fromStack == stored->fromStack &&
-         trans->rel == stored->rel && trans->bdd == stored->bdd &&
-         abpds_members_within(trans->rightSide, stored->rightSide) &&
-         abpds_members_within(stored->rightSide, trans->rightSide) &&
-         abpds_labels_within(trans->label, stored->label, false) &&
-         abpds_labels_within(stored->label, trans->label, true);
-}
 
 // ---- accepting states -------------------------------------------------------------------
 

@@ -234,6 +234,11 @@ void ABPDSAppend2TransList(ABPDSHeadTable table, ABPDSTransition trans);
 /// transition is filed under the head of its first member; else filed as
 /// ABPDSAppend2TransList but appended, and 1.
 int ABPDSStrictAppend2TransList(ABPDSHeadTable table, ABPDSTransition trans);
+/// The equality of ABPDSStrictAppend2TransList: the same source, relation and
+/// binding, the same members as sets, and labels where a new one matches a
+/// stored one regardless of its state and a stored one needs a new one of
+/// its state.
+bool abpds_same_transition(ABPDSTransition trans, ABPDSTransition stored);
 /// Whether two members are the same: state, index, stack1 and aux (a Name at
 /// index 0, a binding's handle otherwise); stack2 is not compared.
 bool abpds_same_member(const ABPDSRightSideStruct* a, const ABPDSRightSideStruct* b);

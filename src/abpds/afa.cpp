@@ -45,6 +45,21 @@ bool afa_right_side_subset(AFARightSideofTransition sub, AFARightSideofTransitio
   return true;
 }
 
+uint64_t afa_targets_bits(AFATransition t) {
+  if (t->targets) return t->targets;
+  uint64_t bits = 0;
+  for (AFARightSideofTransition r = t->rightSide; r; r = r->next) {
+    const uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(r->state)) << 32 |
+                        static_cast<uint32_t>(r->Binding.id)) * 0x9E3779B97F4A7C15ull;
+    bits |= uint64_t{1} << (h >> 58);
+  }
+  // An empty set keeps a bit of its own, so that 0 still means "not known".
+  t->targets = bits ? bits : uint64_t{1} << 63;
+  return t->targets;
+}
+
+bool afa_bits_within(uint64_t a, uint64_t b) { return (a & ~b) == 0; }
+
 // Frees a transition record and its binding, not its targets (the final-state
 // loops share theirs).
 void afa_free_record(AFATransition trans) {
@@ -169,6 +184,7 @@ void AFAAppend2TransList(AFATransTable table, AFATransition trans) {
   }
   const DdNode b = trans->Binding;
   AFARightSideofTransition s = trans->rightSide;
+  const uint64_t bits = afa_targets_bits(trans);
 
   AFATransition prev = nullptr;
   AFATransition c = head->rules;
@@ -183,6 +199,7 @@ void AFAAppend2TransList(AFATransTable table, AFATransition trans) {
       // with that binding say nothing more.
       AFADeleteRightSide(c->rightSide);
       c->rightSide = AFAInitRightSideofTrans(afa.finalState, 0, DD_NONE, nullptr);
+      c->targets = 0;
       AFATransition* link = &c->next;
       while (AFATransition later = *link) {
         if (later->Binding != b) {
@@ -196,7 +213,8 @@ void AFAAppend2TransList(AFATransTable table, AFATransition trans) {
       AFADeleteTrans(trans);
       return;
     }
-    if (AFACompareRightSide(s, s2)) {
+    const uint64_t bits2 = afa_targets_bits(c);
+    if (bits == bits2 && AFACompareRightSide(s, s2)) {
       if (b == c->Binding) {
         AFADeleteTrans(trans);
         return;
@@ -221,11 +239,11 @@ void AFAAppend2TransList(AFATransTable table, AFATransition trans) {
       c = c->next;
       continue;
     }
-    if (!s2 || afa_right_side_subset(s2, s)) {
+    if (!s2 || (afa_bits_within(bits2, bits) && afa_right_side_subset(s2, s))) {
       AFADeleteTrans(trans);
       return;
     }
-    if (!s || afa_right_side_subset(s, s2)) {
+    if (!s || (afa_bits_within(bits, bits2) && afa_right_side_subset(s, s2))) {
       if (c == head->rules) {
         prev = c;
         c = c->next;

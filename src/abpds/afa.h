@@ -5,6 +5,8 @@
 // configuration, listings and release.
 #pragma once
 
+#include <cstdint>
+
 #include "abpds/abpds.h"
 #include "core/ftree.h"
 #include "core/name.h"
@@ -40,6 +42,12 @@ struct AFATransitionStruct {
   AFATransitionStruct* bwdStack;
   bool queued;
   bool dead;
+  /// One bit per (state, binding) of the targets, level-blind; 0 until the
+  /// insertion with subsumption first needs it, and reset there when it
+  /// replaces the targets. Equal or included target sets have equal or
+  /// included bits, which lets that walk pass over most transitions of a
+  /// long head without comparing their targets.
+  uint64_t targets;
 };
 typedef AFATransitionStruct* AFATransition;
 typedef AFATransitionStruct* AFATransList;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "abpds/head_chains.h"
@@ -23,11 +25,69 @@ namespace {
 
 const common_start_values<afa_trans_num_max> fixpoint_start;
 
-/// The partial rules of the level being built: filed in `table`, owned by
-/// `all` (a rule taken out of the table stays there until the level ends).
+/// A partial rule's serial: its place in PartialRules::all.
+using PartialId = uint32_t;
+
+/// A (state, symbol) pair, the key of the rules waiting for it.
+struct PairKey {
+  Name state;
+  Name stack;
+  bool operator==(const PairKey&) const = default;
+};
+
+/// A partial rule's origin (what `more_general` and the duplicate test
+/// compare before anything else) and a hash of members: of all of them, as
+/// a set, where bindings make subsumption ask for the same members, else of
+/// one of them.
+struct OriginKey {
+  Name state;
+  Name stack;
+  Relation rel;
+  int bdd;
+  uint64_t members;
+  bool operator==(const OriginKey&) const = default;
+};
+
+inline uint64_t mix(uint64_t h, uint64_t v) { return (h ^ v) * 0x9E3779B97F4A7C15ull; }
+
+struct PairKeyHash {
+  size_t operator()(const PairKey& k) const {
+    const uint64_t h = mix(mix(0, static_cast<uint32_t>(k.state)), static_cast<uint32_t>(k.stack));
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+};
+
+struct OriginKeyHash {
+  size_t operator()(const OriginKey& k) const {
+    uint64_t h = mix(0, static_cast<uint32_t>(k.state));
+    for (int v : {k.stack, static_cast<int>(k.rel), k.bdd}) h = mix(h, static_cast<uint32_t>(v));
+    h = mix(h, k.members);
+    return static_cast<size_t>(h ^ (h >> 32));
+  }
+};
+
+/// A filed rule with two signatures of its labels, one bit per label:
+/// `labels` of (state, index, binding), `loose` of (index, binding). A label
+/// set within another has its bits within the other's, so most pairs that
+/// are not comparable are told apart without walking the labels.
+struct Filed {
+  PartialId id;
+  uint64_t labels;
+  uint64_t loose;
+};
+
+/// The partial rules of the level being built, owned by `all` (a rule taken
+/// out stays there until the level ends). `waiting` files each rule under
+/// the pair of every distinct member, in filing order, as a backward rule
+/// table does; `by_origin` files it under its origin and members, so that the subsumption and duplicate tests meet only rules that
+/// can match, not every rule waiting at a pair (a conjunction over many
+/// values fills a pair with thousands of incomparable rules). Entries of
+/// rules taken out are dropped lazily.
 struct PartialRules {
-  ABPDSHeadTable table = nullptr;
   std::vector<ABPDSTransition> all;
+  std::vector<bool> filed;
+  std::unordered_map<PairKey, std::vector<PartialId>, PairKeyHash> waiting;
+  std::unordered_map<OriginKey, std::vector<Filed>, OriginKeyHash> by_origin;
 };
 
 AlternatingBuchiPushdownSystem* sys = nullptr;
@@ -261,37 +321,114 @@ bool more_general(ABPDSTransition q, ABPDSTransition p) {
   return abpds_labels_within(q->label, p->label, true);
 }
 
+/// Whether an earlier member than `m` of the list starting at `first` is
+/// the same member.
+bool member_seen(ABPDSRightSideofTransition first, ABPDSRightSideofTransition m) {
+  for (ABPDSRightSideofTransition e = first; e != m; e = e->next)
+    if (abpds_same_member(e, m)) return true;
+  return false;
+}
+
+bool pair_seen(ABPDSRightSideofTransition first, ABPDSRightSideofTransition m) {
+  for (ABPDSRightSideofTransition e = first; e != m; e = e->next)
+    if (e->state == m->state && e->stack1 == m->stack1) return true;
+  return false;
+}
+
+uint64_t member_hash(ABPDSRightSideofTransition m) {
+  uint64_t h = mix(0, static_cast<uint32_t>(m->state));
+  h = mix(h, static_cast<uint32_t>(m->index));
+  h = mix(h, static_cast<uint32_t>(m->index != 0 ? m->aux.Binding.id : m->aux.rel));
+  h = mix(h, static_cast<uint32_t>(m->stack1));
+  return h ^ (h >> 29);
+}
+
+/// The key of p's origin with member `m`, or with all of p's members under
+/// bindings (a sum over the distinct ones, blind to their order).
+OriginKey origin_key(ABPDSTransition p, ABPDSRightSideofTransition m) {
+  uint64_t members = 0;
+  if (ctpl()) {
+    for (ABPDSRightSideofTransition e = p->rightSide; e; e = e->next)
+      if (!member_seen(p->rightSide, e)) members += member_hash(e);
+  } else {
+    members = member_hash(m);
+  }
+  return OriginKey{p->fromState, p->fromStack, p->rel, p->bdd.id, members};
+}
+
+Filed signed_entry(PartialId id, ABPDSTransition p) {
+  Filed f{id, 0, 0};
+  for (ABPDSTransLabel l = p->label; l; l = l->next) {
+    const uint64_t loose = mix(mix(0, static_cast<uint32_t>(l->index)),
+                               static_cast<uint32_t>(l->Binding.id));
+    f.loose |= uint64_t{1} << (loose >> 58);
+    f.labels |= uint64_t{1} << (mix(loose, static_cast<uint32_t>(l->state)) >> 58);
+  }
+  return f;
+}
+
+bool bits_within(uint64_t a, uint64_t b) { return (a & ~b) == 0; }
+
+/// The filed rules under p's key with member `m`.
+std::vector<Filed>& filed_with(PartialRules& partial, ABPDSTransition p,
+                               ABPDSRightSideofTransition m) {
+  std::vector<Filed>& entries = partial.by_origin[origin_key(p, m)];
+  std::erase_if(entries, [&](const Filed& f) { return !partial.filed[f.id]; });
+  return entries;
+}
+
+void unfile(PartialRules& partial, PartialId id) { partial.filed[id] = false; }
+
 /// Whether a filed partial rule is at least as general as `p`. Such a rule
-/// waits for members of `p` only, so it is filed under a head of one of them.
-bool subsumed(PartialRules& partial, ABPDSTransition p) {
+/// has members of `p` only, so it is filed with one of them; with bindings
+/// it has all of them.
+bool subsumed(PartialRules& partial, ABPDSTransition p, const Filed& sig) {
   for (ABPDSRightSideofTransition m = p->rightSide; m; m = m->next) {
-    ABPDSHead h = ABPDS_head_find(partial.table, m->state, m->stack1);
-    for (ABPDSRule rec = h ? h->rules : nullptr; rec; rec = rec->next)
-      if (rec->rule && more_general(rec->rule, p)) return true;
+    if (member_seen(p->rightSide, m)) continue;
+    for (const Filed& f : filed_with(partial, p, m))
+      if (bits_within(f.labels, sig.labels) && more_general(partial.all[f.id], p)) return true;
+    if (ctpl()) break;
   }
   return false;
 }
 
-/// Takes out of the table the filed partial rules that `p` is at least as
-/// general as.
-void retire_subsumed(PartialRules& partial, ABPDSTransition p) {
-  for (ABPDSRightSideofTransition m = p->rightSide; m; m = m->next) {
-    ABPDSHead h = ABPDS_head_find(partial.table, m->state, m->stack1);
-    for (ABPDSRule rec = h ? h->rules : nullptr; rec; rec = rec->next)
-      if (rec->rule && more_general(p, rec->rule)) RemoveHeadTable(partial.table, rec->rule);
-  }
+/// Whether an equal rule is filed (as a backward table's strict filing
+/// tells): it has every member of `p`, the first among them.
+bool duplicate(PartialRules& partial, ABPDSTransition p, const Filed& sig) {
+  for (const Filed& f : filed_with(partial, p, p->rightSide))
+    if (bits_within(sig.loose, f.loose) && bits_within(f.labels, sig.labels) &&
+        abpds_same_transition(p, partial.all[f.id]))
+      return true;
+  return false;
+}
+
+/// Takes out the filed partial rules that `p` is at least as general as:
+/// they have every member of `p`, the first among them.
+void retire_subsumed(PartialRules& partial, ABPDSTransition p, const Filed& sig) {
+  std::erase_if(filed_with(partial, p, p->rightSide), [&](const Filed& f) {
+    if (!bits_within(sig.labels, f.labels) || !more_general(p, partial.all[f.id])) return false;
+    unfile(partial, f.id);
+    return true;
+  });
 }
 
 /// Files `p` unless an equal or a more general one is filed; returns whether
-/// it was new.
+/// it was new. `p` is released when it was not.
 bool file_partial(PartialRules& partial, ABPDSTransition p) {
-  if (subsumed(partial, p)) {
+  const PartialId id = static_cast<PartialId>(partial.all.size());
+  const Filed sig = signed_entry(id, p);
+  if (subsumed(partial, p, sig) || duplicate(partial, p, sig)) {
     ABPDSDestoryTransition(p);
     return false;
   }
-  if (!ABPDSStrictAppend2TransList(partial.table, p)) return false;
-  retire_subsumed(partial, p);
+  retire_subsumed(partial, p, sig);
   partial.all.push_back(p);
+  partial.filed.push_back(true);
+  for (ABPDSRightSideofTransition m = p->rightSide; m; m = m->next) {
+    if (!pair_seen(p->rightSide, m)) partial.waiting[PairKey{m->state, m->stack1}].push_back(id);
+    if (!member_seen(p->rightSide, m) && (m == p->rightSide || !ctpl()))
+      partial.by_origin[origin_key(p, m)].push_back(sig);
+  }
   return true;
 }
 
@@ -506,7 +643,8 @@ void rule_step(PartialRules& partial, AFATransition t, RuleStepMode mode) {
 
 // ---- the partial-rule step ----------------------------------------------------------------
 
-void partial_step(PartialRules& partial, ABPDSTransition m_rule, AFATransition t) {
+void partial_step(PartialRules& partial, PartialId m_id, AFATransition t) {
+  ABPDSTransition m_rule = partial.all[m_id];
   ABPDSRightSideofTransition first = m_rule->rightSide;
   if (!first) return;
   if (first->next && !only_repeats(first)) {
@@ -529,7 +667,7 @@ void partial_step(PartialRules& partial, ABPDSTransition m_rule, AFATransition t
     p->label = copy_labels(m_rule->label);
     const bool added = merge_targets(&p->label, t);
     const bool narrower = !ctpl() || bdd == m_rule->bdd;
-    if (file_partial(partial, p) && !added && narrower) RemoveHeadTable(partial.table, m_rule);
+    if (file_partial(partial, p) && !added && narrower) unfile(partial, m_id);
     return;
   }
   if (!matches(first, t)) return;
@@ -541,7 +679,7 @@ void partial_step(PartialRules& partial, ABPDSTransition m_rule, AFATransition t
   bool added = false;
   add_transition(m_rule->fromState, bdd, m_rule->fromStack, targets_of(m_rule->label, t, &added));
   if (current_level > 1 && !added && (!ctpl() || bdd == m_rule->bdd))
-    RemoveHeadTable(partial.table, m_rule);
+    unfile(partial, m_id);
 }
 
 /// The partial rules filed under t's pair. Those still waiting for a
@@ -549,18 +687,21 @@ void partial_step(PartialRules& partial, ABPDSTransition m_rule, AFATransition t
 /// only for pushes (boolflag) and, in the seeding of a level, are offered only
 /// a t at an accepting pair.
 void partial_rules_step(PartialRules& partial, AFATransition t, bool seeding) {
-  ABPDSHead h = ABPDS_head_find(partial.table, t->fromState, t->inputStack);
-  if (!h) return;
-  // Rules taken out since the last visit only lengthen every walk of the head.
-  ABPDS_head_compact(h);
+  const auto found = partial.waiting.find(PairKey{t->fromState, t->inputStack});
+  if (found == partial.waiting.end()) return;
+  std::vector<PartialId>& ids = found->second;
+  // Rules taken out since the last visit only lengthen every walk of the pair.
+  std::erase_if(ids, [&](PartialId id) { return !partial.filed[id]; });
   const bool at_accepting = seeding && accepting(t->fromState, t->inputStack);
-  for (ABPDSRule rec = h->rules; rec; rec = rec->next) {
-    ABPDSTransition m = rec->rule;
-    if (!m || !m->rightSide) continue;
+  // By position: the steps file new rules at this pair, which the walk meets.
+  for (size_t i = 0; i < ids.size(); i++) {
+    const PartialId id = ids[i];
+    ABPDSTransition m = partial.all[id];
+    if (!partial.filed[id] || !m->rightSide) continue;
     const bool waits_for_member = m->rightSide->index == 0;
     if (seeding ? (waits_for_member && !at_accepting) : (waits_for_member && t->boolflag))
       continue;
-    partial_step(partial, m, t);
+    partial_step(partial, id, t);
   }
 }
 
@@ -710,7 +851,6 @@ void compute_abpds_prestar(AlternatingBuchiPushdownSystem* abpds, AFATransTable 
   preStarTable = AFA_head_table_empty();
   system_rules.build(sys->transList);
   PartialRules partial;
-  partial.table = ABPDS_head_table_empty();
   if (isdebug) {
     printf("********************Begin printing the base transitions.***********\n");
     print_table(baseTable);
@@ -724,7 +864,6 @@ void compute_abpds_prestar(AlternatingBuchiPushdownSystem* abpds, AFATransTable 
   saturate(partial);
   if (isdebug && level > 1)
     printf("$$$$$$$$$$$End of while waiting_num, level %d.$$$$$$$$$\n\n", level);
-  ABPDS_head_table_delete(partial.table);
   for (ABPDSTransition p : partial.all) ABPDSDestoryTransition(p);
   if (isdebug) printf("********************Finished the %d level.************\n\n", level);
 }
@@ -790,16 +929,26 @@ void compute_fixpoint(AlternatingBuchiPushdownSystem* abpds) {
   printf("Level:      %d\n", 1);
   compute_abpds_prestar(abpds, afa.transList, 1);
   int level = 1;
+  AFATransTable before = nullptr;
   for (;;) {
     level++;
-    afatrans_head_table_delete(afa.transList);
+    if (before) afatrans_head_table_delete(before);
+    before = afa.transList;
     afa.transList = preStarTable;
     printf("Level:         %d\n", level);
     while (afa.stack) afa_unqueue(afa.stack);
     compute_abpds_prestar(abpds, afa.transList, level);
     substitution(preStarTable, level);
-    if (AFA_head_table_compare(preStarTable, afa.transList)) break;
+    // The levels accept ever fewer configurations. Which transitions of a
+    // level survive the subsumption depends on the order they were met in,
+    // so two levels of one language can be written differently and the
+    // table can alternate between two forms for ever; a level equal to the
+    // one before the last has the language of the one between them.
+    if (AFA_head_table_compare(preStarTable, afa.transList) ||
+        (level > 2 && AFA_head_table_compare(preStarTable, before)))
+      break;
   }
+  if (before) afatrans_head_table_delete(before);
   printf("The recusive times: %d\n\n", level);
   afatrans_head_table_delete(afa.transList);
   afa.transList = preStarTable;

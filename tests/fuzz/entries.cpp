@@ -98,10 +98,12 @@ const std::vector<Entry>& entries() {
         {"-s0", "-pB", "-f", "g.pds", "@"}},
        kClaimWords},
       {"ctl", "in.ctl", ".ctl", any,
-       {{"-s0", "-l1", "model.pds", "@"},
-        {"-s0", "-I1", "-l1", "model.pds", "@"},
-        {"-s0", "-I2", "-l1", "model.pds", "@"},
-        {"-s0", "-l6", "model.pds", "@"}},
+       // A model of few stack symbols: a quantifier over them is a
+       // conjunction whose partial matches grow exponentially with its width.
+       {{"-s0", "-l1", "ctl.pds", "@"},
+        {"-s0", "-I1", "-l1", "ctl.pds", "@"},
+        {"-s0", "-I2", "-l1", "ctl.pds", "@"},
+        {"-s0", "-l6", "ctl.pds", "@"}},
        kCtlWords},
       {"abpds", "in.abpds", ".abpds", any,
        {{"-s0", "-l2", "@"}, {"-s0", "-d", "-l2", "@"}, {"-s0", "-g", "-l2", "@"}},
