@@ -1487,5 +1487,123 @@ def main():
         sys.exit(1)
 
 
+# ---- binary fixture sets ----------------------------------------------------
+
+BINARY_BASE = 0x00401000
+BINARY_SLOTS = 0x10000000
+# One procedure: its instructions as (offset, text); "{callee}", "{thunk}",
+# "{k}" and the "+N" targets are filled in per procedure. 32 bytes, 13
+# instructions: pushes of registers and constants, a loop (the backward
+# "jne"), a forward jump, a call of the next procedure and one of an import
+# through its thunk.
+BINARY_BODY = [
+    (0, "pushl %ebp"), (1, "movl %esp, %ebp"), (3, "pushl %ebx"),
+    (4, "pushl $0x{k:x}"), (9, "movl $0x{k:x}, %eax"), (14, "decl %eax"),
+    (15, "jne +14"), (17, "je +24"), (19, "call {callee}"),
+    (24, "call {thunk}"), (29, "popl %ebx"), (30, "leave"), (31, "ret"),
+]
+BINARY_PROC_BYTES = 32
+# State entries per instruction of a procedure, in body order: 20 for 13
+# instructions, so that 130,000 instructions carry 200,000 entries.
+BINARY_STATES = [1, 1, 2, 1, 3, 1, 2, 1, 3, 1, 2, 1, 1]
+
+
+def binary_set(n, m, out_dir):
+    """Writes a fixture set of the binary-code runs into out_dir: the
+    executable prog.exe (any content), the listings the stand-ins of the
+    disassemblers hand over (prog.exe.fx/import_code.lst, import_API.lst,
+    jak.asm, a.states), stubs/API.def and the formula f.ctpl. Returns the
+    facts (instructions, state entries, imports)."""
+    import os
+    fx = os.path.join(out_dir, "prog.exe.fx")
+    os.makedirs(fx, exist_ok=True)
+    os.makedirs(os.path.join(out_dir, "stubs"), exist_ok=True)
+    with open(os.path.join(out_dir, "prog.exe"), "w") as f:
+        f.write("MZ generated stand-in executable\n")
+    with open(os.path.join(out_dir, "f.ctpl"), "w") as f:
+        f.write("EF call('Api0)\n")
+    thunks = BINARY_BASE + BINARY_PROC_BYTES * n
+    asm, states = [], []
+    instructions = entries = 0
+    for i in range(n):
+        base = BINARY_BASE + BINARY_PROC_BYTES * i
+        fill = {"k": i % 251 + 1,
+                "callee": "0x%08x" % (BINARY_BASE
+                                      + BINARY_PROC_BYTES * ((i + 1) % n)),
+                "thunk": "0x%08x" % (thunks + 8 * (i % m))}
+        if i:
+            asm.append("")
+        for (off, text), count in zip(BINARY_BODY, BINARY_STATES):
+            text = text.format(**fill)
+            text = re.sub(r"\+(\d+)",
+                          lambda g: "0x%08x" % (base + int(g.group(1))), text)
+            addr = base + off
+            asm.append("0x%08x: %s" % (addr, text))
+            instructions += 1
+            depth = 4 * (off // 4 + 1)
+            for c in range(count):
+                states.append("(0x%08x_0, BAT: Var = {esp = Stack+-%d, "
+                              "eax = $%d}, Stack: [-%d = $%d, ])"
+                              % (addr, depth, (i + c) % 97, depth,
+                                 BINARY_BASE + c))
+                entries += 1
+    for j in range(m):
+        asm.append("")
+        asm.append("0x%08x: jmp *0x%08x" % (thunks + 8 * j,
+                                            BINARY_SLOTS + 4 * j))
+    code = [".text:%08X ; Segment type: Pure code" % BINARY_BASE]
+    api = [".idata:%08X ; Segment type: Externs" % BINARY_SLOTS]
+    defs = []
+    for j in range(m):
+        slot = BINARY_SLOTS + 4 * j
+        # A third have a prototype, a third are completed by API.def (half
+        # of them __cdecl), the rest stay of unknown convention.
+        if j % 3 == 0:
+            params = ", ".join("int p%d" % k for k in range(j % 4))
+            api.append(".idata:%08X ; int __stdcall Api%d(%s)"
+                       % (slot, j, params))
+        elif j % 3 == 1:
+            defs.append("int %s Api%d@%d" % ("WINAPI" if j % 2 else "__cdecl",
+                                             j, j % 5))
+        api.append(".idata:%08X                 extrn __imp_Api%d:dword"
+                   % (slot, j))
+    files = {os.path.join(fx, "jak.asm"): asm,
+             os.path.join(fx, "a.states"): states,
+             os.path.join(fx, "import_code.lst"): code,
+             os.path.join(fx, "import_API.lst"): api,
+             os.path.join(out_dir, "stubs", "API.def"): defs}
+    for path, lines in files.items():
+        with open(path, "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+    return [("instructions", instructions), ("states", entries),
+            ("imports", m), ("thunks", m)]
+
+
+def binary_main(argv):
+    ap = argparse.ArgumentParser(
+        prog="gen.py binary",
+        description="Generate a fixture set of the binary-code runs: an "
+                    "executable, the files the stand-ins of the "
+                    "disassemblers hand over (tests/e2e/binary/tools), "
+                    "stubs/API.def and a CTPL formula. Prints the facts "
+                    "'instructions N', 'states N', 'imports N'.")
+    ap.add_argument("procedures", type=int,
+                    help="procedures of 13 instructions each (10000 gives "
+                         "130,000 instructions and 200,000 state entries)")
+    ap.add_argument("-m", "--imports", type=int, default=2000,
+                    help="imports, each called through a thunk (default "
+                         "2000)")
+    ap.add_argument("-o", "--output", required=True,
+                    help="directory of the set (created)")
+    args = ap.parse_args(argv)
+    if args.procedures < 1 or args.imports < 1:
+        ap.error("sizes must be positive")
+    for key, value in binary_set(args.procedures, args.imports, args.output):
+        sys.stdout.write("%s %s\n" % (key, value))
+
+
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) > 1 and sys.argv[1] == "binary":
+        binary_main(sys.argv[2:])
+    else:
+        main()

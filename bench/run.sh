@@ -270,6 +270,27 @@ ctl_rows() {
     row "" "" "" "  $pcheck" "$secs" "$mb" "$pv"
 }
 
+# The binary-code cases (binary:PROCEDURES:model-o, PROCEDURES of 13
+# instructions each) run after the others, in a loop of their own; without
+# cases on the command line, the default sizes.
+binary_cases=()
+other_cases=()
+for c in "${cases[@]}"; do
+    case $c in
+        binary:*) binary_cases+=("$c") ;;
+        *) other_cases+=("$c") ;;
+    esac
+done
+cases=("${other_cases[@]}")
+if [ $# -eq 0 ]; then
+    if [ $quick = 1 ]; then
+        binary_cases=(binary:1250:model-o)
+    else
+        binary_cases=(binary:2500:model-o binary:5000:model-o
+                      binary:10000:model-o binary:20000:model-o)
+    fi
+fi
+
 n=0
 for c in "${cases[@]}"; do
     IFS=: read -r family size check accepting <<< "$c"
@@ -426,4 +447,43 @@ for c in "${cases[@]}"; do
     mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
     v=$(cd "$dir" && verdict "$expect")
     row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
+done
+
+# The binary-code front end: "-l3 -o" on a generated fixture set, with the
+# disassemblers' stand-ins of the end-to-end tests on PATH: the three reading
+# steps and the three writers, no check. "rules" is the number of
+# instructions; the run ends with status 1 by design, so "written" tells a
+# run that left all three files.
+for c in "${binary_cases[@]}"; do
+    IFS=: read -r family size check _ <<< "$c"
+    set_dir=$scratch/models/binary-$size
+    facts=$set_dir.info
+    if [ "$check" != model-o ]; then
+        row "$family" "$size" - "$check" - - "unknown check"
+        continue
+    fi
+    if [ ! -d "$set_dir" ] && ! python3 "$here/gen.py" binary "$size" \
+            -o "$set_dir" > "$facts" 2> "$facts.err"; then
+        row "$family" "$size" - "$check" - - \
+            "generator failed: $(tail -n 1 "$facts.err" | cut -c 1-60)"
+        rm -rf "$set_dir"
+        continue
+    fi
+    n=$((n + 1))
+    dir=$scratch/run-$n
+    mkdir -p "$dir/bin" "$dir/Jakstab"
+    cp -R "$set_dir"/. "$dir"/
+    cp "$root/tests/e2e/binary/tools/idal" "$root/tests/e2e/binary/tools/jakstab" "$dir/bin/"
+    cp "$root/tests/e2e/binary/tools/jakstab" "$dir/Jakstab/"
+    (cd "$dir" && printf '%s\n' "$prog -s0 -l3 -o prog.exe f.ctpl" > cmdline &&
+        PATH=$dir/bin:$PATH measure "$prog" -s0 -l3 -o prog.exe f.ctpl)
+    read -r secs kib < "$dir/time"
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    if [ "$(cat "$dir/rc")" = 1 ] && [ -s "$dir/prog.exe.pds" ] &&
+            [ -s "$dir/prog.exe.API" ] && [ -e "$dir/prog.exe.TOPmap" ]; then
+        v="written, $(wc -l < "$dir/prog.exe.pds") lines"
+    else
+        v=$(cd "$dir" && verdict -)
+    fi
+    row "$family" "$size" "$(info "$facts" instructions)" "$check" "$secs" "$mb" "$v"
 done

@@ -11,7 +11,8 @@
 #   <case>.out.<file>              expected content of <file> after the run
 #   <case>.absent                  names of files that must not exist after the run
 #   <case>.env                     KEY=VALUE lines for the environment (@WORK@ = WORKDIR)
-#   <case>.setup                   bash lines run in WORKDIR before the program
+#   <case>.setup                   bash lines run in WORKDIR before the program; CASE_SOURCE
+#                                  names the case's own directory (for shared scripts beside it)
 #   <case>.filter                  sed -E script applied to stdout, stderr and the output files
 #   <case>.requires                tools that must be on PATH, else the case is skipped
 # UPDATE_EXPECTED=1 writes the actual stdout, stderr and status back.
@@ -93,7 +94,7 @@ if [ -f ".case/$name.env" ]; then
   done < ".case/$name.env"
 fi
 if [ -f ".case/$name.setup" ]; then
-  bash -e ".case/$name.setup" || { echo "setup failed"; exit 99; }
+  CASE_SOURCE=$dir bash -e ".case/$name.setup" || { echo "setup failed"; exit 99; }
 fi
 
 eval "args=($(cat ".case/$name.cmd"))"

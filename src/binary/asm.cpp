@@ -12,6 +12,40 @@ const common_start_values<mc_keywords, mc_sequence, mc_keywords_num> asm_start;
 
 }  // namespace
 
+ASMEXP createExp(OperatorType type, Name ope1, Name ope2, Name ope3, Name ope4) {
+  ASMEXP exp = static_cast<ASMEXP>(common_malloc(sizeof(ASMEXPStruct)));
+  exp->type = type;
+  exp->base = ope1;
+  exp->index = ope2;
+  exp->scale = ope3;
+  exp->disp = ope4;
+  return exp;
+}
+
+void deleteExp(ASMEXP exp) {
+  if (exp) common_free(exp, sizeof(ASMEXPStruct));
+}
+
+ASMState new_asmstate(AsmStateMap* Vars, AsmStateMap* Stacks, AsmStateMap* Globals) {
+  ASMState state = static_cast<ASMState>(common_malloc(sizeof(ASMStateStruct)));
+  state->Vars = Vars;
+  state->Stacks = Stacks;
+  state->Globals = Globals;
+  state->next = nullptr;
+  return state;
+}
+
+void delete_asmstate(ASMState state) {
+  while (state) {
+    ASMState next = state->next;
+    delete state->Vars;
+    delete state->Stacks;
+    delete state->Globals;
+    common_free(state, sizeof(ASMStateStruct));
+    state = next;
+  }
+}
+
 AsmOperand asm_operand_name(Name name) {
   // Zeroed first, so that the bytes beyond the Name are never indeterminate
   // when a record is copied or compared as a whole.
@@ -37,10 +71,11 @@ ASMStatement createStatement(Name inst, AsmOperand exp1, AsmOperand exp2) {
 
 void deleteStatement(ASMStatement statement, int flag) {
   if (!statement) return;
-  if (flag) common_not_available("operand records");
-  // States are attached only by the assembly readers, which do not exist yet;
-  // their chain is released here once they do.
-  assert(!statement->asmstate);
+  if (flag) {
+    deleteExp(statement->source.exp);
+    deleteExp(statement->destination.exp);
+  }
+  delete_asmstate(statement->asmstate);
   common_free(statement, sizeof(ASMStatementStruct));
 }
 
@@ -53,9 +88,13 @@ AsmSequence create_AsmSequence(ASMStatement stmt) {
 }
 
 void delete_AsmSequence(AsmSequence seq, int flag) {
+  // A pattern's operand fields are Names; freeing them as records would free
+  // what was never allocated.
+  assert(flag == 0);
+  (void)flag;
   while (seq) {
     AsmSequence next = seq->next;
-    deleteStatement(seq->statement, flag);
+    deleteStatement(seq->statement, 0);
     common_free(seq, sizeof(AsmSequenceStruct));
     seq = next;
   }

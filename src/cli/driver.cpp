@@ -300,7 +300,7 @@ void dispatch(const mc_arguments& args) {
   }
   else if (mc_LTPL) run_ltpl(args.src, args.formfile);
   else if (mc_logic_lang_CTL) run_ctl(args.src, args.formfile);
-  else if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");
+  else if (mc_check_binary) run_binary_ctpl(args.src, args.formfile);
   else if (mc_check_emptiness) run_emptiness(args.src);
   else run_ltl(args.src, args.formfile);
 }

@@ -14,6 +14,7 @@
 #include "abpds/formula.h"
 #include "abpds/prepare.h"
 #include "base/common.h"
+#include "binary/modelling.h"
 #include "boolprog/bptrans.h"
 #include "core/ba.h"
 #include "core/bdd.h"
@@ -36,6 +37,21 @@
 namespace {
 
 const common_start_values<mc_binpro> runs_start;
+
+/// The steps both binary-code runs take before their check: the program
+/// model of `src`, its collapse under -A, and under -o the translated model
+/// instead of a check (which ends the run; `announce` under -l5).
+void runs_binary_model(const char* src, bool announce) {
+  binary_read_program(src);
+  if (mc_abstraction) common_not_available("the collapse abstraction (-A)");
+  if (mc_Output_PDS) binary_output_model(src, announce);
+}
+
+/// The LTPL run on an executable (-l5), once the formula is read.
+void run_binary_ltpl(const char* src) {
+  runs_binary_model(src, true);
+  common_not_available("binary-code LTPL checking (-l5)");
+}
 
 void runs_read_model(const char* src) {
   if (mc_bp) {
@@ -190,6 +206,12 @@ void run_emptiness(const char* src) {
   printf("> )\n\n");
 }
 
+void run_binary_ctpl(const char* src, const char* formfile) {
+  build_ctl_formula(formfile);
+  runs_binary_model(src, false);
+  common_not_available("binary-code CTPL checking (-l3)");
+}
+
 void run_ltpl(const char* src, const char* formfile) {
   // The product is decided by post* alone: the layout of pre* lacks what the
   // product check reads.
@@ -197,7 +219,10 @@ void run_ltpl(const char* src, const char* formfile) {
   build_ltpl_formula(formfile);
   if (!ltplTree) common_error("No LTPL formual found!\n");
   mc_binpro = src;
-  if (mc_check_binary) common_not_available("binary-code LTPL checking (-l5)");
+  if (mc_check_binary) {
+    run_binary_ltpl(src);
+    return;
+  }
   // A variable that no quantifier binds holds for every value: it is read as
   // bound by an A at the root, over the operand values the model gives it.
   const std::vector<Name> free = expand_free_variables(ltplTree);

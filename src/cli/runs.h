@@ -53,8 +53,16 @@ void run_ctl(const char* src, const char* formfile);
 /// to the run log. Every failure is fatal.
 void run_emptiness(const char* src);
 
+/// The CTPL run on an executable (-l3): reads the formula file `formfile`
+/// (build_ctl_formula), then the program model of the executable `src`
+/// (binary_read_program); with -o writes the translated model and ends with
+/// status 1; otherwise stops there, refused. Every failure is fatal.
+void run_binary_ctpl(const char* src, const char* formfile);
+
 /// The LTPL run (-l4, -l5, -l7): reads the formula file `formfile`
-/// (build_ltpl_formula); under -l5 stops there, refused. Otherwise reads the
+/// (build_ltpl_formula); under -l5 goes on with the program model of the
+/// executable `src` (binary_read_program), writes the translated model with
+/// -o ("%s,,  %s\n" first; status 1) and is refused otherwise. Otherwise reads the
 /// model `src` (build_epds, through the front ends under -g and -l7), expands
 /// the quantifiers when the formula holds a universal one or with -n
 /// (printing the formula before and after), builds and lists the formula's

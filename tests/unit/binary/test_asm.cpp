@@ -83,13 +83,6 @@ TEST_F(AsmTest, OperandFieldsKeepARecordPointer) {
   EXPECT_EQ(memory_current, baseline);
 }
 
-TEST_F(AsmTest, FreeingOperandRecordsIsRefused) {
-  ASMStatement st = createStatement(n("mov"), asm_operand_name(0), asm_operand_name(0));
-  EXPECT_EXIT(deleteStatement(st, 1), testing::ExitedWithCode(1),
-              "^error: operand records is not available yet\n$");
-  deleteStatement(st, 0);
-}
-
 TEST_F(AsmTest, ListKeepsOrderAndFlagsReset) {
   const std::vector<std::vector<Name>> rows = {
       {n("push"), top, 0}, {n("call"), n("GetProcAddress"), 0}, {n("mov"), n("eax"), n("0x10")}};

@@ -1,0 +1,1 @@
+-l3 -o prog.exe f1.ctpl

@@ -1,0 +1,1 @@
+-s0 -l3 -o edge.exe f1.ctpl

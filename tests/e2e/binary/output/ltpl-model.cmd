@@ -1,0 +1,1 @@
+-s0 -l5 -o prog.exe f1.ltpl

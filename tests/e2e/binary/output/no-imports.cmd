@@ -1,0 +1,1 @@
+-s0 -l3 -o bare.exe f1.ctpl

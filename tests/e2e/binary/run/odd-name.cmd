@@ -1,0 +1,1 @@
+-s0 -l5 -o 'my prog;x.exe' f.ltpl
