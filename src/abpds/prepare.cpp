@@ -9,6 +9,7 @@
 #include "abpds/abpds.h"
 #include "abpds/ctl.h"
 #include "abpds/product.h"
+#include "abpds/seam_ltpl.h"
 #include "base/common.h"
 #include "core/expr.h"
 #include "core/ftree.h"
@@ -234,7 +235,10 @@ void prepare_negated_atom(AlternatingBuchiPushdownSystem* abpds, FormulaTree neg
 void prepare_negation(AlternatingBuchiPushdownSystem* abpds, FormulaTree neg) {
   if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");
   FormulaTree p = neg->left;
-  if (!prepare_plain_predicate(p)) common_not_available("regular predicates over the stack");
+  if (!prepare_plain_predicate(p)) {
+    prepare_negated_regular_predicate(abpds, neg);
+    return;
+  }
   if (p->count > 0) {
     prepare_negated_predicate(abpds, neg, p);
   } else {
@@ -262,7 +266,10 @@ void ABPDSPrepareForModelChecking(AlternatingBuchiPushdownSystem* abpds) {
 
   for (int i = 0; i < atomPropTreeNum; i++) {
     FormulaTree p = atomPropTree[i];
-    if (!prepare_plain_predicate(p)) common_not_available("regular predicates over the stack");
+    if (!prepare_plain_predicate(p)) {
+      prepare_regular_predicate(abpds, p);
+      continue;
+    }
     prepare_predicate(abpds, p);
   }
   prepare_release(atomPropTree, atomPropTreeNumMax);

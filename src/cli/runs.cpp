@@ -30,6 +30,7 @@
 #include "core/valuation.h"
 #include "dd/dd.h"
 #include "ltpl/eba.h"
+#include "ltpl/efa.h"
 #include "ltpl/expand.h"
 #include "ltpl/ltpl.h"
 #include "ltpl/product.h"
@@ -235,6 +236,9 @@ void run_ltpl(const char* src, const char* formfile) {
     FormulaTree copy = expand_close(ftree_deep_copy(ltplTree), free);
     ltplTree = formulaNormalize(copy, LTPLValuation());
     runs_print_ltpl(2);
+    // The expansion wrote the regular predicates anew, with their values in
+    // the texts: the automaton has to be the one of those texts.
+    build_efa_from(ltplTree);
     // The variables that an existential quantifier still binds go on into the
     // product; every other one has been given its values.
     expand_keep_bound_variables(ltplTree);

@@ -16,6 +16,7 @@
 #include "core/mcheck.h"
 #include "core/name.h"
 #include "core/valuation.h"
+#include "ltpl/regsub.h"
 
 namespace {
 
@@ -109,42 +110,6 @@ FormulaTree shared_join(int token, FormulaTree r, FormulaTree t) {
 }
 
 // ---- instances ------------------------------------------------------------------
-
-/// The text of a value: a Name, or a stack cell id in the binary-code modes.
-std::string value_text(Name var, int value) {
-  if (mc_check_binary && isStackVariable(var)) return std::to_string(value);
-  return name_globals_array[value];
-}
-
-bool regular_symbol_char(char c) { return c && !std::strchr("|+.*() \t\n", c); }
-
-/// `text` with every symbol that is a variable of `valuation` replaced by the
-/// text of its value.
-Name regular_substitution(Name text, const LTPLValuation& valuation) {
-  const char* s = name_globals_array[text];
-  std::string out;
-  bool changed = false;
-  while (*s) {
-    if (!regular_symbol_char(*s)) {
-      out += *s++;
-      continue;
-    }
-    const char* end = s;
-    while (regular_symbol_char(*end)) end++;
-    std::string symbol(s, end);
-    bool replaced = false;
-    for (const auto& [var, value] : valuation) {
-      if (symbol == name_globals_array[var]) {
-        out += value_text(var, value);
-        replaced = changed = true;
-        break;
-      }
-    }
-    if (!replaced) out += symbol;
-    s = end;
-  }
-  return changed ? name_create(out.c_str()) : text;
-}
 
 /// The binary-code modes compare operand constants as value sets: each
 /// constant becomes a set of one number (its text in decimal; the callee of
@@ -286,7 +251,7 @@ FormulaTree formulaNormalize(FormulaTree ftree, LTPLValuation valuation) {
       return share(ftree);
     case F_REG:
       if (valuation.empty()) return ftree;
-      ftree->ident = regular_substitution(ftree->ident, valuation);
+      ftree->ident = regsubstitution(name_globals_array[ftree->ident], valuation);
       return share(ftree);
     default:
       common_error("Unknow token in LTPL formula!\n");

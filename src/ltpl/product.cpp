@@ -21,6 +21,7 @@
 #include "core/report.h"
 #include "core/valuation.h"
 #include "ltpl/eba.h"
+#include "ltpl/efa.h"
 #include "ltpl/ltpl.h"
 
 namespace {
@@ -135,10 +136,10 @@ bool product_literal(std::string& out, bool& opened, FormulaTree p, bool negated
 /// The guard of a model move from (state, symbol) out of the formula set
 /// `s1`, with the frame; false when the rule is dropped.
 bool product_move_guard(std::string& out, const std::set<int>* s1, Name state, Name symbol,
-                        const std::vector<Name>& vars) {
+                        const std::vector<Name>& vars, bool opened = false) {
   if (product_only_true(s1)) {
     if (!vars.empty()) {
-      out += "(";
+      out += opened ? "&" : "(";
       for (size_t i = 0; i < vars.size(); ++i) {
         const char* x = product_text(vars[i]);
         out += std::string(x) + " = " + x + (i + 1 < vars.size() ? "'&" : "')");
@@ -147,7 +148,6 @@ bool product_move_guard(std::string& out, const std::set<int>* s1, Name state, N
     out += "\n";
     return true;
   }
-  bool opened = false;
   for (int serial : *s1) {
     FormulaTree l = ftree_from_serial(serial);
     if (l->token == F_IDENT) {
@@ -201,6 +201,122 @@ bool product_step_guard(std::string& out, int from, const std::vector<Name>& var
   return true;
 }
 
+// ---- the stack automaton of the regular predicates -------------------------------
+
+std::string product_symbol(Name v, Name e) {
+  return std::string(product_text(v)) + "@" + product_text(e);
+}
+
+int product_symbol_code(Name v) { return findStackValIndex(abpdsStackValList, v) + abpdsValNum; }
+
+/// Takes the text the constraint printers appended to the shared buffer.
+std::string product_take_buffer() {
+  std::string text = common_strbuf;
+  common_strbuf_new();
+  return text;
+}
+
+/// The start stack, top first, each symbol beside the automaton's state after
+/// the symbols below it.
+std::string product_efa_start_stack(NameStack stack) {
+  std::vector<Name> top_down;
+  for (NameStack s = stack; s; s = s->next) top_down.push_back(s->name);
+  std::vector<Name> states(top_down.size());
+  Name e = mc_EFA->initial_state;
+  for (size_t i = top_down.size(); i-- > 0;) {
+    states[i] = e;
+    if (i == 0) break;
+    std::vector<EFATrans> enabled;
+    compute_efa_trans_by_state(mc_EFA, e, enabled, top_down[i]);
+    bool plain = enabled.size() == 1;
+    for (eInputList l = plain ? enabled[0]->inputs : nullptr; l; l = l->next)
+      if (l->type == EFA_VAR_EQ || l->type == EFA_VAR_NE) plain = false;
+    if (!plain) common_error("LTPL check with regular predicates needs a start stack of one symbol");
+    e = enabled[0]->to_state;
+  }
+  std::string text;
+  for (size_t i = 0; i < top_down.size(); ++i)
+    text += std::string(" ") + product_symbol(top_down[i], states[i]);
+  return text;
+}
+
+/// The rules of one eBA transition `t` with the automaton beside every stack
+/// symbol, for the automaton states `reach`.
+void product_efa_rules(std::string& out, std::set<int>& written, PushdownSystem* pds,
+                       eBATransition t, const std::set<int>& reach,
+                       const std::vector<Name>& vars) {
+  const std::set<int>* s1 = t->from_state ? state_2_set(mc_eba->states, t->from_state) : nullptr;
+  const std::set<int>* s2 = t->to_state ? state_2_set(mc_eba->states, t->to_state) : nullptr;
+  if (t->vars == 1) {
+    std::string guard;
+    if (!product_step_guard(guard, t->from_state, vars)) return;
+    for (int e : reach)
+      for (ValList v = abpdsStackValList; v; v = v->next) {
+        if (t->from_state != 0 && (Inconsistent_efa_state(mc_EFA, s1, e, v->name) ||
+                                   Inconsistent_efa_state(mc_EFA, s2, e, v->name)))
+          continue;
+        const std::string y = product_symbol(v->name, e);
+        for (ABPDSCtrlLocation q = abpdsStatesList; q; q = q->next) {
+          const std::string from = product_state(q->state, t->from_state, t->from_state2);
+          const std::string to = product_state(q->state, t->to_state, t->to_state2);
+          out += from + " < " + y + " > --> " + to + " < " + y + " > " + guard;
+          written.insert(name_create(from.c_str()));
+          written.insert(name_create(to.c_str()));
+        }
+      }
+    return;
+  }
+  const bool only_true = product_only_true(s1);
+  for (PDSTransition r = pds->transitions; r; r = r->next) {
+    const std::string from = product_state(r->from_state, t->from_state, t->from_state2);
+    const std::string to = product_state(r->to_state, t->to_state, t->to_state2);
+    const int code = product_symbol_code(r->from_stack);
+    for (int e : reach) {
+      if (Inconsistent_efa_state(mc_EFA, s1, e, r->from_stack)) continue;
+      // The regular literals of the source must hold together on one step.
+      int printed = 0;
+      std::string regular;
+      if (!only_true) {
+        common_strbuf_new();
+        if (!print_reg_constraints_for_ap(mc_EFA, s1, e, r->from_stack, code, &printed)) continue;
+        regular = product_take_buffer();
+      }
+      const std::string head =
+          from + " < " + product_symbol(r->from_stack, e) + " > --> " + to + " < ";
+      if (r->to_stack2) {
+        std::vector<EFATrans> below;
+        compute_efa_trans_by_state(mc_EFA, e, below, r->to_stack2);
+        for (EFATrans b : below) {
+          if (Inconsistent_efa_state(mc_EFA, s2, b->to_state, r->to_stack1)) continue;
+          common_strbuf_new();
+          int opened = print_reg_constraints_for_trans(product_symbol_code(r->to_stack2), b->inputs);
+          std::string guard = product_take_buffer();
+          if (!regular.empty()) {
+            guard += opened ? "& " + regular.substr(2) : regular;
+            opened = 1;
+          }
+          if (!product_move_guard(guard, s1, r->from_state, r->from_stack, vars, opened)) continue;
+          out += head + product_symbol(r->to_stack1, b->to_state) + "  " +
+                 product_symbol(r->to_stack2, e) + " >  " + guard;
+          written.insert(name_create(from.c_str()));
+          written.insert(name_create(to.c_str()));
+        }
+        continue;
+      }
+      // A pop tests nothing at its target: the next move tests the symbol
+      // that comes to the top.
+      if (r->to_stack1 && Inconsistent_efa_state(mc_EFA, s2, e, r->to_stack1)) continue;
+      std::string guard = regular;
+      if (!product_move_guard(guard, s1, r->from_state, r->from_stack, vars, printed != 0))
+        continue;
+      out += head + (r->to_stack1 ? product_symbol(r->to_stack1, e) : std::string()) + " > " +
+             guard;
+      written.insert(name_create(from.c_str()));
+      written.insert(name_create(to.c_str()));
+    }
+  }
+}
+
 void product_write_file(const char* path, const std::string& text) {
   FILE* f = fopen(path, "w");
   if (!f) common_error("cannot open file %s", path);
@@ -211,7 +327,6 @@ void product_write_file(const char* path, const std::string& text) {
 }  // namespace
 
 int translate2LTLPDS(PushdownSystem* pds) {
-  if (!REG_Expr.empty()) common_not_available("regular predicates over the stack");
   if (mc_check_binary) common_not_available("binary-code LTPL checking (-l5)");
   const std::vector<Name> vars = product_variables();
   std::set<int> written;
@@ -235,12 +350,25 @@ int translate2LTLPDS(PushdownSystem* pds) {
   // The whole start stack: runs that pop into the lower symbols go on there.
   const std::string start = product_state(pds->start_state, 0, 0);
   out += "( " + start + " <";
-  for (NameStack s = pds->start_stack; s; s = s->next)
-    out += std::string(" ") + product_text(s->name);
+  if (mc_EFA) {
+    out += product_efa_start_stack(pds->start_stack);
+  } else {
+    for (NameStack s = pds->start_stack; s; s = s->next)
+      out += std::string(" ") + product_text(s->name);
+  }
   out += " > )\n\n";
   written.insert(name_create(start.c_str()));
 
+  std::set<int> reach;
+  if (mc_EFA) {
+    reach.insert(mc_EFA->initial_state);
+    compute_reachable_states(mc_EFA, reach);
+  }
   for (eBATransition t = mc_eba->transitions; t; t = t->next) {
+    if (mc_EFA) {
+      product_efa_rules(out, written, pds, t, reach, vars);
+      continue;
+    }
     if (t->vars == 1) {
       std::string guard;
       if (!product_step_guard(guard, t->from_state, vars)) continue;
@@ -319,6 +447,8 @@ int print_ltl_form(PushdownSystem* pds, std::set<int>& written) {
   mc_android = 0;
   mc_use_ba = 0;
   mc_inverse = 1;
+  delete_efa(mc_EFA);
+  mc_EFA = nullptr;
   build_ba("p");
   parse_pds(kProductFile);
   report_poststar(compute_poststar());

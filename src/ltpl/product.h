@@ -10,9 +10,10 @@
 /// Writes the product of `pds` (always &mc_pds), mc_eba and the formula's
 /// variables (ctlQuantVarList, as integer variables whose values are the
 /// codes of their domains) to "tmp2.pds" and decides it (print_ltl_form).
-/// Returns what print_ltl_form returns. Fatal: "cannot open file tmp2.pds";
-/// a formula with regular predicates is refused (their stack automata are not
-/// built yet).
+/// Regular predicates enter through mc_EFA: every product state carries an
+/// automaton state, and a rule whose literals no automaton step agrees with
+/// is left out. Returns what print_ltl_form returns. Fatal: "cannot open file
+/// tmp2.pds".
 int translate2LTLPDS(PushdownSystem* pds);
 
 /// Writes the disjunction of the accepting product control states among

@@ -5,6 +5,7 @@
 #include "abpds/abpds.h"
 #include "base/common.h"
 #include "core/valuation.h"
+#include "ltpl/efa.h"
 #include "ltpl/ltpl.h"
 
 void pdsread_ltpl_add_symbol(Name symbol) { PDSInsert2StackList(&abpdsStackValList, symbol); }
@@ -13,8 +14,17 @@ void pdsread_ltpl_add_state(Name state) { ABPDSInsert2StateList(&abpdsStatesList
 
 int pdsread_registered_symbols() { return stack_num; }
 
-void pdsread_build_efa() {
-  // The stack automata of regular predicates are not built yet; a formula
-  // without them needs none.
-  if (!REG_Expr.empty()) common_not_available("regular predicates over the stack");
+void pdsread_build_efa() { build_efa(); }
+
+// ---- the preparation's hooks (abpds/seam_ltpl.h) -----------------------------------------
+
+#include "abpds/seam_ltpl.h"
+#include "ltpl/regpred.h"
+
+void prepare_regular_predicate(AlternatingBuchiPushdownSystem* abpds, FormulaTree reg) {
+  regpred_add(abpds, reg);
+}
+
+void prepare_negated_regular_predicate(AlternatingBuchiPushdownSystem* abpds, FormulaTree neg) {
+  regpred_add_negated(abpds, neg);
 }

@@ -3,7 +3,9 @@
 
 #include "abpds/abpds_fixture.h"
 #include "ltpl/eba.h"
+#include "ltpl/efa.h"
 #include "ltpl/ltpl.h"
+#include "ltpl/nfa.h"
 
 namespace testutil {
 
@@ -13,6 +15,8 @@ namespace testutil {
 inline void reset_ltpl_state() {
   if (!common_strbuf) common_resource_init();
   eba_reset();
+  efa_reset();
+  nfa_reset();
   ltpl_reset();
   reset_abpds_state();
 }

@@ -184,8 +184,8 @@ TEST_F(ExpandTest, RegularPredicatesGetTheValueInTheirText) {
   stack_domain({"a", "b"});
   FormulaTree result = formulaNormalize(all, LTPLValuation());
   ASSERT_EQ(result->token, F_AND);
-  EXPECT_STREQ(name_globals_array[result->left->ident], "a.(|)*");
-  EXPECT_STREQ(name_globals_array[result->right->ident], "b.(|)*");
+  EXPECT_STREQ(name_globals_array[result->left->ident], "(a.((|))*)");
+  EXPECT_STREQ(name_globals_array[result->right->ident], "(b.((|))*)");
 }
 
 TEST_F(ExpandTest, BinaryConstantsBecomeValueSetsUnderAnyValuation) {
@@ -224,14 +224,6 @@ TEST_F(ExpandTest, TheModelGivesTheStatesAndSymbolsOfTheProduct) {
   EXPECT_EQ(symbols, (std::vector<std::string>{"sharp", "main", "a"}));
   EXPECT_EQ(states, (std::vector<std::string>{"q", "p"}));
   EXPECT_EQ(abpdsStackValNum, 3);
-}
-
-TEST_F(ExpandTest, RegularPredicatesAreRefusedAfterTheModel) {
-  mc_LTPL = 1;
-  testutil::write_file("m.pds", "( p < a > )\np < a > --> p < a >\n");
-  REG_Expr.insert(name_create("a"));
-  EXPECT_EXIT(build_epds("m.pds"), testing::ExitedWithCode(1),
-              "^error: regular predicates over the stack is not available yet\n$");
 }
 
 TEST_F(ExpandTest, UnknownTokenIsFatal) {

@@ -1,0 +1,1 @@
+-s0 -l1 bac.pds constant-and-variable-refused-together.ctl

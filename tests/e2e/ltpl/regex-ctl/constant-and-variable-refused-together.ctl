@@ -1,0 +1,1 @@
+Es x AG !#b.(a.c+x.d)#

@@ -1,0 +1,1 @@
+-s0 -l1 ba.pds never-other-than-bs-over-a.ctl

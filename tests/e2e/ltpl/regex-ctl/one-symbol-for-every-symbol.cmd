@@ -1,0 +1,1 @@
+-s0 -l1 push-and-pop.pds one-symbol-for-every-symbol.ctl

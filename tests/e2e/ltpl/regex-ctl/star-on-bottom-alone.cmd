@@ -1,0 +1,1 @@
+-s0 -l1 popped.pds star-on-bottom-alone.ctl

@@ -1,0 +1,1 @@
+-s0 -l1 one.pds syntax-error.ctl

@@ -1,0 +1,1 @@
+-s0 -l1 ba.pds two-equal-for-every-symbol.ctl

@@ -1,0 +1,1 @@
+-s0 -l1 ba.pds wildcard-without-variables.ctl
