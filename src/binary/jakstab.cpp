@@ -22,25 +22,6 @@ const common_start_values<new_line_count, jak_last_entry, jak_pending> jakstab_s
 /// `value` - 1, wrapping at 32 bits.
 int below(int value) { return static_cast<int>(static_cast<unsigned>(value) - 1u); }
 
-/// The analyser's argument vector: the program, the words of `args`, the
-/// executable. The texts live in `words`, which must outlive the vector.
-std::vector<const char*> jakstab_argv(std::vector<std::string>& words, const char* args,
-                                      const char* filename) {
-  words.clear();
-  words.push_back(std::string(JakstabPath) + JakstabExe);
-  for (const char* p = args; *p;) {
-    while (*p == ' ') p++;
-    const char* start = p;
-    while (*p && *p != ' ') p++;
-    if (p != start) words.emplace_back(start, p);
-  }
-  words.emplace_back(filename);
-  std::vector<const char*> argv;
-  for (const std::string& word : words) argv.push_back(word.c_str());
-  argv.push_back(nullptr);
-  return argv;
-}
-
 /// Makes `addr` a procedure entry, going in after the entry inserted last when
 /// it lies above it.
 void insert_entry(int addr) {
@@ -74,6 +55,23 @@ bool store_line(int addr, ASMStatement stmt) {
 }
 
 }  // namespace
+
+std::vector<const char*> jakstab_argv(std::vector<std::string>& words, const char* args,
+                                      const char* filename) {
+  words.clear();
+  words.push_back(std::string(JakstabPath) + JakstabExe);
+  for (const char* p = args; *p;) {
+    while (*p == ' ') p++;
+    const char* start = p;
+    while (*p && *p != ' ') p++;
+    if (p != start) words.emplace_back(start, p);
+  }
+  words.emplace_back(filename);
+  std::vector<const char*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  return argv;
+}
 
 std::string jak_listing_name(const char* path) {
   std::string name(path);

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "binary/asm.h"
 #include "binary/program.h"
@@ -28,6 +29,11 @@ std::string jak_listing_name(const char* path);
 /// empty Program ("I am working.. " printed as a line first). Sets
 /// location_num.
 void build_asm(const char* filename);
+/// The analyser's argument vector: the program (JakstabPath and JakstabExe),
+/// the blank-separated words of `args`, then `filename`, ending with a null
+/// pointer. The texts live in `words`, which must outlive the vector.
+std::vector<const char*> jakstab_argv(std::vector<std::string>& words, const char* args,
+                                      const char* filename);
 
 /// Reads the listing of `filename` a second time after the state run: adds the
 /// addresses Program does not hold yet (creating Program if need be; "I am

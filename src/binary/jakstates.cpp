@@ -2,6 +2,9 @@
 // and the states reader's actions.
 #include "binary/jakstates.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -94,21 +97,17 @@ Name concat(const char* prefix, Name word) {
 }  // namespace
 
 void build_states(const char* filename) {
-  std::vector<std::string> words{std::string(JakstabPath) + JakstabExe};
-  for (const char* p = JakstabArgs; *p;) {
-    while (*p == ' ') p++;
-    const char* start = p;
-    while (*p && *p != ' ') p++;
-    if (p != start) words.emplace_back(start, p);
-  }
-  words.emplace_back(filename);
-  std::vector<const char*> argv;
-  for (const std::string& word : words) argv.push_back(word.c_str());
-  argv.push_back(nullptr);
-
+  std::vector<std::string> words;
+  const std::vector<const char*> argv = jakstab_argv(words, JakstabArgs, filename);
   printf("executing %s\n", process_command_text(argv.data(), JakstabStatesFile).c_str());
   nc_check_exe(JakstabExe);
-  process_run(argv.data(), JakstabStatesFile);
+  // A states file that cannot be created keeps the analyser from running, as
+  // a shell's redirect would; the steps go on with what the files hold.
+  const int fd = open(JakstabStatesFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd >= 0) {
+    close(fd);
+    process_run(argv.data(), JakstabStatesFile);
+  }
   puts("I am working... ");
   build_asm_improve(filename);
   puts("\n I am working..... ");

@@ -15,7 +15,7 @@ inline constexpr char JakstabStatesFile[] = "a.states";
 
 /// Prints "executing %s\n" with the command text, checks that the analyser is
 /// on PATH, runs it on `filename` with its standard output in
-/// JakstabStatesFile, prints "I am working... " as a line, reads the listing
+/// JakstabStatesFile (not at all when that file cannot be created), prints "I am working... " as a line, reads the listing
 /// again (build_asm_improve), prints "\n I am working..... " as a line and
 /// reads the states (jak_read_states(JakstabStatesFile)).
 void build_states(const char* filename);
