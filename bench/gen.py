@@ -48,6 +48,10 @@ fact, "key value":
   ctl-holds F        (rec only) a CTL formula (formula-file text) that holds;
                      it says what ltl-holds says
   ctl-fails F        (rec only) the CTL formula of ltl-fails, which fails
+  reg-ef F           (rec only) "EF #r0_r.(|)*#", which holds, and reg-ef-atom
+                     the same shape with the atom r0_r
+  reg-ag F           (rec only) "AG !#r0_r.(|)*#", which fails, and
+                     reg-ag-atom "AG !r0_r"
   ltpl F             (ltpl-* only) the LTPL formula (formula-file text)
   ef-reach F         (families without globals) "EF (S && Y)" for the
                      reach target S:Y, which holds
@@ -344,7 +348,13 @@ def gen_rec(n, args):
              # The same two properties as CTL: in this shape both logics
              # say the same, so each pair must agree.
              ("ctl-holds", "AG (q3 -> AF q0)"),
-             ("ctl-fails", "AG (q3 -> AF q2)")]
+             ("ctl-fails", "AG (q3 -> AF q2)"),
+             # A regular predicate where an atom stood: r0_r on top of the
+             # stack, and the same shape with the top symbol as the atom.
+             ("reg-ef", "EF #r0_r.(|)*#"),
+             ("reg-ef-atom", "EF r0_r"),
+             ("reg-ag", "AG !#r0_r.(|)*#"),
+             ("reg-ag-atom", "AG !r0_r")]
     return m, facts
 
 

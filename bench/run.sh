@@ -270,6 +270,31 @@ ctl_rows() {
     row "" "" "" "  $pcheck" "$secs" "$mb" "$pv"
 }
 
+# A regular-predicate check and its partner, the same shape with an atom:
+# both CTL runs, both verdicts against the known answer.
+reg_rows() {
+    local check=$1 pcheck=$2 expect=$3 d v secs kib mb
+    for d in . partner; do
+        v=$(if grep -q 'does not satisfy the CTL specification' "$d/out"; then
+                echo NO
+            elif grep -q 'satisfies the CTL specification' "$d/out"; then
+                echo YES; fi)
+        if [ -z "$v" ]; then
+            v=$(cd "$d" && verdict -)
+        else
+            [ "$v" != "$expect" ] && v="$v (WRONG, expected $expect)"
+            v="$v, $(sed -n 's/^The recusive times: //p' "$d/out" | tail -n 1) levels"
+        fi
+        read -r secs kib < "$d/time"
+        mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+        if [ "$d" = . ]; then
+            row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
+        else
+            row "" "" "" "  $pcheck" "$secs" "$mb" "$v"
+        fi
+    done
+}
+
 # The binary-code cases (binary:PROCEDURES:model-o, PROCEDURES of 13
 # instructions each) run after the others, in a loop of their own; without
 # cases on the command line, the default sizes.
@@ -316,6 +341,7 @@ for c in "${cases[@]}"; do
     case $check in
         post-unreach|post-reach|pre-unreach|pre-reach|ltl-holds|ltl-fails) ;;
         ctl-holds|ctl-fails|ef-reach|ef-unreach|abpds-some|abpds-all) ;;
+        reg-ef|reg-ag) ;;
         bp-read|bp-reach|bp-unreach|twin-reach|twin-unreach) ;;
         bp-reach-*|bp-unreach-*) ;;
         ltpl-list) ;;
@@ -391,6 +417,18 @@ for c in "${cases[@]}"; do
         ltpl-list)
             formula=$(info "$facts" ltpl)
             args=(-l4 "$model" f.ltpl) ;;
+        reg-*)
+            formula=$(info "$facts" "$check")
+            pcheck=$check-atom
+            pformula=$(info "$facts" "$pcheck")
+            if [ -z "$formula" ] || [ -z "$pformula" ]; then
+                row "$family" "$size" "$rules" "$check" - - \
+                    "no formula for this family"
+                continue
+            fi
+            if [ "$check" = reg-ef ]; then expect=YES; else expect=NO; fi
+            partner=(-l1 "$model" f.ctl)
+            args=(-l1 "$model" f.ctl) ;;
         abpds-*)
             how=${check#abpds-}
             key=$family-$size-$how-${accepting:-default}
@@ -415,12 +453,20 @@ for c in "${cases[@]}"; do
     dir=$scratch/run-$n
     mkdir "$dir"
     case $check in
-        ctl-*|ef-*) printf '%s\n' "$formula" > "$dir/f.ctl" ;;
+        ctl-*|ef-*|reg-*) printf '%s\n' "$formula" > "$dir/f.ctl" ;;
         ltpl-list) printf '%s\n' "$formula" > "$dir/f.ltpl" ;;
     esac
     (cd "$dir" && printf '%s\n' "$prog -s0 ${args[*]}" > cmdline &&
         measure "$prog" -s0 "${args[@]}")
     case $check in
+        reg-*)
+            mkdir "$dir/partner"
+            printf '%s\n' "$pformula" > "$dir/partner/f.ctl"
+            (cd "$dir/partner" &&
+                printf '%s\n' "$prog -s0 ${partner[*]}" > cmdline &&
+                measure "$prog" -s0 "${partner[@]}")
+            (cd "$dir" && reg_rows "$check" "$pcheck" "$expect")
+            continue ;;
         ctl-*|ef-*)
             mkdir "$dir/partner"
             (cd "$dir/partner" &&

@@ -38,8 +38,22 @@ struct FATransChains : HashTableFields<FATransitionStruct> {
   static constexpr HashTableGrowth growth = HashTableGrowth::after_link;
 };
 
-HashTable<FATransChains> fatrans_chains(FATransTable* table) {
-  return HashTable<FATransChains>(table->data, table->size, &table->mask);
+// The chains of a table with `spread` set.
+struct FATransSpreadChains : FATransChains {
+  static unsigned long hash(const FATransitionStruct& t) {
+    return fatrans_spread_hash(t.from_state, t.name, t.to_state);
+  }
+};
+
+// Calls f with the view of the table's chains by the hash the table uses.
+template <class F>
+decltype(auto) fatrans_with_chains(FATransTable* table, F&& f) {
+  if (table->spread) {
+    HashTable<FATransSpreadChains> chains(table->data, table->size, &table->mask);
+    return f(chains);
+  }
+  HashTable<FATransChains> chains(table->data, table->size, &table->mask);
+  return f(chains);
 }
 
 bool fatrans_same_place(const FATransitionStruct* t, Name from_state, Name name, Name to_state) {
@@ -48,8 +62,9 @@ bool fatrans_same_place(const FATransitionStruct* t, Name from_state, Name name,
 
 // Links a transition known to be absent at `slot`, with the table's serial and
 // insertion flags, and counts it.
-FATransition fatrans_link(FATransTable* table, HashTable<FATransChains>& chains,
-                          HashTable<FATransChains>::Slot slot, FATransition t) {
+template <class Chains>
+FATransition fatrans_link(FATransTable* table, Chains& chains, typename Chains::Slot slot,
+                          FATransition t) {
   chains.link(slot, t, FATransKey{t->from_state, t->name, t->to_state, t->b}, table->fill);
   t->serial = ++table->serials;
   if (table->usestack & fatrans_use_stack) {
@@ -207,21 +222,24 @@ void fatrans_origin_delete(OriginList list) {
 
 // ---- tables --------------------------------------------------------------------
 
-FATransTable fatrans_table_empty() {
+FATransTable fatrans_table_empty(bool spread) {
   FATransTable table{};
-  fatrans_chains(&table).create();
+  table.spread = spread;
+  fatrans_with_chains(&table, [](auto& chains) { chains.create(); });
   return table;
 }
 
 FATransition fatrans_table_insert(FATransTable* table, FATransition trans) {
-  HashTable<FATransChains> chains = fatrans_chains(table);
-  const FATransKey key{trans->from_state, trans->name, trans->to_state, trans->b};
-  HashTable<FATransChains>::Slot slot = chains.locate(FATransChains::hash(*trans), key);
-  if (slot.found) {
-    fatrans_delete(trans);
-    return *slot.link;
-  }
-  return fatrans_link(table, chains, slot, trans);
+  return fatrans_with_chains(table, [&](auto& chains) {
+    const FATransKey key{trans->from_state, trans->name, trans->to_state, trans->b};
+    auto slot =
+        chains.locate(fatrans_table_hash(table, key.from_state, key.name, key.to_state), key);
+    if (slot.found) {
+      fatrans_delete(trans);
+      return *slot.link;
+    }
+    return fatrans_link(table, chains, slot, trans);
+  });
 }
 
 FATransition fatrans_table_find(FATransTable* table, FATransition trans) {
@@ -236,9 +254,10 @@ FATransition fatrans_table_lookup(const FATransTable* table, Name from_state, Na
   // Of the records with these three fields the one with the largest flag comes
   // first, so the first not above (from, name, to, INT_MAX) is either twin.
   FATransTable* tt = const_cast<FATransTable*>(table);
-  FATransition t =
-      fatrans_chains(tt).first_not_above(fatrans_key_hash(from_state, name, to_state),
-                                         FATransKey{from_state, name, to_state, INT_MAX});
+  FATransition t = fatrans_with_chains(tt, [&](auto& chains) {
+    return chains.first_not_above(fatrans_table_hash(table, from_state, name, to_state),
+                                  FATransKey{from_state, name, to_state, INT_MAX});
+  });
   return fatrans_same_place(t, from_state, name, to_state) ? t : nullptr;
 }
 
@@ -246,24 +265,27 @@ FATransition fatrans_table_lookup_exact(const FATransTable* table, Name from_sta
                                         Name to_state, int b) {
   if (!table->data) return nullptr;
   FATransTable* tt = const_cast<FATransTable*>(table);
-  return fatrans_chains(tt).find(fatrans_key_hash(from_state, name, to_state),
-                                 FATransKey{from_state, name, to_state, b});
+  return fatrans_with_chains(tt, [&](auto& chains) {
+    return chains.find(fatrans_table_hash(table, from_state, name, to_state),
+                       FATransKey{from_state, name, to_state, b});
+  });
 }
 
 FATransition fatrans_table_get(FATransTable* table, Name from_state, Name name, Name to_state,
                                int b) {
-  HashTable<FATransChains> chains = fatrans_chains(table);
-  const FATransKey key{from_state, name, to_state, b};
-  HashTable<FATransChains>::Slot slot =
-      chains.locate(fatrans_key_hash(from_state, name, to_state), key);
-  if (slot.found) return *slot.link;
-  return fatrans_link(table, chains, slot, fatrans_create(from_state, name, to_state, b));
+  return fatrans_with_chains(table, [&](auto& chains) {
+    const FATransKey key{from_state, name, to_state, b};
+    auto slot = chains.locate(fatrans_table_hash(table, from_state, name, to_state), key);
+    if (slot.found) return *slot.link;
+    return fatrans_link(table, chains, slot, fatrans_create(from_state, name, to_state, b));
+  });
 }
 
 void fatrans_table_delete(FATransTable* trans_table) {
-  HashTable<FATransChains> chains = fatrans_chains(trans_table);
-  if (trans_table->data) chains.for_each([](FATransition t) { fatrans_delete(t); });
-  chains.destroy();
+  fatrans_with_chains(trans_table, [&](auto& chains) {
+    if (trans_table->data) chains.for_each([](FATransition t) { fatrans_delete(t); });
+    chains.destroy();
+  });
   *trans_table = FATransTable{};
 }
 
@@ -333,9 +355,10 @@ DdNode fatrans_take_pending(FATransition t) {
 void get_rid_of_the_bs(FATransTable* table) {
   // Twins differ in b, so without an accepting transition there are none.
   if (!table->data || !table->accepting) return;
-  const HashTable<FATransChains> chains = fatrans_chains(table);
   for (long i = 0; i < table->size; i++) {
-    chains.prefetch_chain(i + kWalkAhead);
+    if (i + kWalkAhead < table->size) {
+      if (FATransition ahead = table->data[i + kWalkAhead]) __builtin_prefetch(ahead);
+    }
     for (FATransition t = table->data[i]; t; t = t->next) {
       FATransition s = t->next;
       if (!fatrans_same_place(s, t->from_state, t->name, t->to_state)) continue;

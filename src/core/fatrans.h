@@ -3,6 +3,8 @@
 // relation of a head-graph component.
 #pragma once
 
+#include <cstdint>
+
 #include "core/heads.h"
 #include "core/name.h"
 #include "dd/dd.h"
@@ -66,6 +68,11 @@ struct FATransTable {
   int usestack;           ///< fatrans_use_* flags applied to each new transition
   unsigned serials;       ///< transitions linked so far (the last serial given)
   long accepting;         ///< transitions in the table whose b is set
+  /// Chains chosen by fatrans_spread_hash instead of fatrans_key_hash: for a
+  /// table that is never listed (an index, or an automaton when no listing is
+  /// asked for), whose bucket order then follows no printed order. The key
+  /// hash gives nearby names few buckets and so long chains.
+  bool spread;
 };
 
 /// The end marker of the lists that end with "1" rather than null (the pre*
@@ -98,7 +105,24 @@ inline unsigned fatrans_key_hash(Name from_state, Name name, Name to_state) {
   const unsigned t = static_cast<unsigned>(to_state);
   return f * f + 2u * n * n + 6u * t * t;
 }
-/// The hash of t's chain.
+/// The hash of a transition's chain in a table with `spread` set: the three
+/// names mixed.
+inline unsigned fatrans_spread_hash(Name from_state, Name name, Name to_state) {
+  uint64_t x = static_cast<uint64_t>(static_cast<uint32_t>(from_state)) << 32 ^
+               static_cast<uint64_t>(static_cast<uint32_t>(name)) << 16 ^
+               static_cast<uint32_t>(to_state);
+  x ^= x >> 31;
+  x *= 0x9e3779b97f4a7c15ull;
+  x ^= x >> 29;
+  return static_cast<unsigned>(x);
+}
+/// The hash of the chain of (from_state, name, to_state) in `table`.
+inline unsigned fatrans_table_hash(const FATransTable* table, Name from_state, Name name,
+                                   Name to_state) {
+  return table->spread ? fatrans_spread_hash(from_state, name, to_state)
+                       : fatrans_key_hash(from_state, name, to_state);
+}
+/// The hash of t's chain (by fatrans_key_hash).
 unsigned fatrans_hash(FATransition t);
 
 /// Releases one transition with its `trans`, `rel` and origins.
@@ -113,8 +137,9 @@ void fatrans_origin_delete(OriginList list);
 // ---- tables --------------------------------------------------------------------
 
 /// An empty table: 1024 counted buckets, mask 1023, no transitions, empty
-/// lists, `usestack` 0. Release with fatrans_table_delete.
-FATransTable fatrans_table_empty();
+/// lists, `usestack` 0, chains by `spread` (see FATransTable). Release with
+/// fatrans_table_delete.
+FATransTable fatrans_table_empty(bool spread = false);
 
 /// Returns the transition equal to `trans` in from_state, name, to_state and b
 /// when present (releasing `trans`); otherwise links `trans` into its chain,

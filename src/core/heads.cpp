@@ -2,6 +2,7 @@
 #include "core/heads.h"
 
 #include <cstdint>
+#include <cstring>
 #include <tuple>
 
 #include "base/common.h"
@@ -57,6 +58,74 @@ unsigned long head_key_hash(Name state, Name name) {
   return head_bucket_hash(head_hash(state, name));
 }
 
+// A head's edges are found by a scan of its list up to this many, beyond it
+// through the head's edge index.
+constexpr unsigned kEdgeScanLimit = 16;
+
+// The origin is left out: a rule of the system is known here only by its
+// address, and a table is never keyed by one. Edges that differ in their
+// origin alone share a run of slots.
+unsigned long head_edge_hash(Name to_state, Name to_name, Name tail, int b, int is_new,
+                             Name midstate) {
+  uint64_t x = static_cast<uint32_t>(to_state);
+  auto mix = [&x](uint64_t v) {
+    x = (x ^ v) * 0x9e3779b97f4a7c15ull;
+    x ^= x >> 29;
+  };
+  mix(static_cast<uint32_t>(to_name));
+  mix(static_cast<uint32_t>(tail));
+  mix(static_cast<uint64_t>(static_cast<uint32_t>(b)) << 1 | static_cast<unsigned>(is_new != 0));
+  mix(static_cast<uint32_t>(midstate));
+  return static_cast<unsigned long>(x);
+}
+
+unsigned long head_edge_hash(const RuleStruct* r) {
+  return head_edge_hash(r->head->state, r->head->name, r->tail, r->b, r->is_new, r->midstate);
+}
+
+bool head_edge_matches(const RuleStruct* r, Head to, Name tail, int b, int is_new,
+                       PDSTransition origin, Name midstate) {
+  return r->head == to && r->b == b && r->is_new == is_new && r->tail == tail &&
+         r->origin == origin && r->midstate == midstate;
+}
+
+size_t head_edge_bytes(unsigned mask) { return (size_t{mask} + 1) * sizeof(Rule); }
+
+// Enters r into h's edge index, which has room.
+void head_edge_enter(Head h, Rule r) {
+  unsigned i = static_cast<unsigned>(head_edge_hash(r)) & h->edge_mask;
+  while (h->edge_slots[i]) i = (i + 1) & h->edge_mask;
+  h->edge_slots[i] = r;
+}
+
+// (Re)builds h's edge index from its list, at most a quarter full.
+void head_edge_rebuild(Head h) {
+  if (h->edge_slots) common_free(h->edge_slots, head_edge_bytes(h->edge_mask));
+  unsigned slots = 4 * kEdgeScanLimit;
+  while (slots < h->nrules * 4) slots *= 2;
+  h->edge_mask = slots - 1;
+  h->edge_slots = static_cast<Rule*>(common_malloc(head_edge_bytes(h->edge_mask)));
+  std::memset(h->edge_slots, 0, head_edge_bytes(h->edge_mask));
+  for (Rule r = h->rules; r; r = r->next) head_edge_enter(h, r);
+}
+
+Rule head_edge_find(Head head, Head to, Name tail, int b, int is_new, PDSTransition origin,
+                    Name midstate) {
+  if (!head->edge_slots) {
+    for (Rule r = head->rules; r; r = r->next) {
+      if (head_edge_matches(r, to, tail, b, is_new, origin, midstate)) return r;
+    }
+    return nullptr;
+  }
+  unsigned i =
+      static_cast<unsigned>(head_edge_hash(to->state, to->name, tail, b, is_new, midstate)) &
+      head->edge_mask;
+  for (; Rule r = head->edge_slots[i]; i = (i + 1) & head->edge_mask) {
+    if (head_edge_matches(r, to, tail, b, is_new, origin, midstate)) return r;
+  }
+  return nullptr;
+}
+
 void head_release_rule(Rule r) {
   dd_deref(mc_mgr, r->vars);
   head_rule_pool.give(r);
@@ -72,6 +141,7 @@ void head_release(Head h) {
   dd_deref(mc_mgr, h->trans);
   dd_deref(mc_mgr, h->rel);
   dd_deref(mc_mgr, h->repeat);
+  if (h->edge_slots) common_free(h->edge_slots, head_edge_bytes(h->edge_mask));
   head_pool.give(h);
 }
 
@@ -134,14 +204,11 @@ Head head_table_get(HeadTable* table, Name state, Name name) {
 
 Rule head_add_rule(Head head, Head to, Name tail, int b, int is_new, PDSTransition origin,
                    Name midstate, DdNode vars) {
-  for (Rule r = head->rules; r; r = r->next) {
-    if (r->head == to && r->b == b && r->is_new == is_new && r->tail == tail &&
-        r->origin == origin && r->midstate == midstate) {
-      DdNode joined = dd_or(mc_mgr, r->vars, vars);
-      dd_deref(mc_mgr, r->vars);
-      r->vars = joined;
-      return r;
-    }
+  if (Rule r = head_edge_find(head, to, tail, b, is_new, origin, midstate)) {
+    DdNode joined = dd_or(mc_mgr, r->vars, vars);
+    dd_deref(mc_mgr, r->vars);
+    r->vars = joined;
+    return r;
   }
   Rule r = static_cast<Rule>(head_rule_pool.take());
   *r = RuleStruct{};
@@ -157,6 +224,12 @@ Rule head_add_rule(Head head, Head to, Name tail, int b, int is_new, PDSTransiti
   head->rules = r;
   r->fwdnext = to->fwd;
   to->fwd = r;
+  head->nrules++;
+  if (head->edge_slots && head->nrules * 2 <= head->edge_mask + 1) {
+    head_edge_enter(head, r);
+  } else if (head->edge_slots || head->nrules > kEdgeScanLimit) {
+    head_edge_rebuild(head);
+  }
   return r;
 }
 

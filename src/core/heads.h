@@ -56,6 +56,12 @@ struct HeadStruct {
   int lowpt;           ///< lowest visit number the search reached from here
   int comp;            ///< component number; 0 for a head the search did not reach
   char vqueued;        ///< on the summary computation's worklist
+  unsigned nrules;     ///< edges in `rules`
+  unsigned edge_mask;  ///< slots of `edge_slots` - 1
+  /// An open-addressed index of `rules` by everything head_add_rule compares,
+  /// once the head has many edges (counted; null before): a scan of the list
+  /// made adding an edge linear in the head's edges.
+  Rule* edge_slots;
 };
 
 /// A table of heads, held by value. Chains are sorted by (state, name)

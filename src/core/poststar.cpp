@@ -31,11 +31,241 @@ namespace {
 
 const char* post_text(Name n) { return name_globals_array[n]; }
 
+// The first transition indexed under the key (from, name, to), or null.
+FATransition post_indexed(Name from, Name name, Name to);
+
+// Whether the numbering `ix` (by Name) covers n: names made after it was
+// laid out are outside.
+template <class T>
+bool post_numbered(const std::vector<T>& ix, Name n) {
+  return n >= 0 && static_cast<size_t>(n) < ix.size();
+}
+
+// Which active transitions are complete (their processed valuations are
+// every valuation), while the saturation runs: one bit per target state and
+// flag in a row per head (control state, stack symbol), over dense numbers of
+// the names the joins can meet. Where callees return to many callers, most
+// joins meet a transition that is complete already, and for these the bit,
+// in rows of a few megabytes, stands in for a lookup in the table, whose
+// records lie far apart. A head gets its row once joins have met it a few
+// times, while the rows stay within a budget; a name outside the numbering,
+// a larger flag or a head without a row simply has no bit, and its joins look
+// the transition up. When the joins seldom meet a complete transition (their
+// targets are mostly new), the rows only cost misses, and they are dropped
+// after a trial.
+struct PostComplete {
+  std::vector<int> state_ix, symbol_ix, target_ix;  // by Name; -1 outside
+  long nstates = 0, nsymbols = 0, ntargets = 0;
+  long row_words = 0;          // 64-bit words per row: 2 ntargets bits
+  std::vector<int> rows;       // by head number: the row's first word / row_words, or -1
+  std::vector<uint8_t> met;    // by head number: joins that met it, up to kRowAfter
+  std::vector<uint64_t> bits;  // the rows made so far
+  long tests = 0, hits = 0;    // of the trial
+
+  // Rows in all at most: 4 MB, beyond which they would no longer sit in the
+  // caches beside the rest, and a lookup in the table is as good.
+  static constexpr long kBudgetWords = (long{4} << 20) / 8;
+  // A head met by this many joins gets its row.
+  static constexpr uint8_t kRowAfter = 8;
+  // The trial: so many joins, of which at least a quarter must meet a
+  // complete transition.
+  static constexpr long kTrialTests = long{1} << 16;
+
+  // The head number and bit of (c, g, s, b) in *head and *bit; false when it
+  // has none.
+  bool at(Name c, Name g, Name s, int b, long* head, long* bit) const {
+    if (rows.empty() || b < 0 || b > 1) return false;
+    if (!post_numbered(state_ix, c) || !post_numbered(symbol_ix, g)) return false;
+    if (!post_numbered(target_ix, s)) return false;
+    const int ci = state_ix[static_cast<size_t>(c)];
+    const int gi = symbol_ix[static_cast<size_t>(g)];
+    const int si = target_ix[static_cast<size_t>(s)];
+    if (ci < 0 || gi < 0 || si < 0) return false;
+    *head = static_cast<long>(ci) * nsymbols + gi;
+    *bit = 2L * si + b;
+    return true;
+  }
+  uint64_t* word(int row, long bit) {
+    return &bits[static_cast<size_t>(row * row_words + (bit >> 6))];
+  }
+  void mark(int row, long bit) { *word(row, bit) |= uint64_t{1} << (bit & 63); }
+
+  // Makes the row of head (c, g) with the bits of the complete transitions
+  // processed so far (all of them are in the head's index list).
+  int make_row(long head, Name c, Name g) {
+    if (static_cast<long>(bits.size()) + row_words > kBudgetWords) return -1;
+    const int row = static_cast<int>(static_cast<long>(bits.size()) / row_words);
+    bits.resize(bits.size() + static_cast<size_t>(row_words), 0);
+    rows[static_cast<size_t>(head)] = row;
+    for (FATransition t = post_indexed(c, g, 0); t; t = t->list) {
+      long h, bit;
+      if (t->rel == fullset && at(c, g, t->to_state, t->b, &h, &bit)) mark(row, bit);
+    }
+    return row;
+  }
+
+  bool test(Name c, Name g, Name s, int b) {
+    long head, bit;
+    if (!at(c, g, s, b, &head, &bit)) return false;
+    int row = rows[static_cast<size_t>(head)];
+    if (row < 0 && ++met[static_cast<size_t>(head)] == kRowAfter) row = make_row(head, c, g);
+    const bool hit = row >= 0 && (*word(row, bit) >> (bit & 63) & 1);
+    if (tests < kTrialTests) {
+      hits += hit;
+      if (++tests == kTrialTests && hits * 4 < tests) *this = PostComplete{};
+    }
+    return hit;
+  }
+  void set(const FATransitionStruct* t) {
+    long head, bit;
+    if (!at(t->from_state, t->name, t->to_state, t->b, &head, &bit)) return;
+    const int row = rows[static_cast<size_t>(head)];
+    if (row >= 0) mark(row, bit);
+  }
+};
+PostComplete post_complete;
+
+void post_number(std::vector<int>& ix, long& count, Name n) {
+  if (n > 0 && ix[static_cast<size_t>(n)] < 0) {
+    ix[static_cast<size_t>(n)] = static_cast<int>(count++);
+  }
+}
+
+// Numbers for post_complete, which starts without rows, the names of the
+// heads a join can reach, (c, g) for the target state c of a pop rule and
+// the second symbol g of a push rule, and the target states, the midstates
+// and the start-stack states.
+void post_complete_start() {
+  post_complete = PostComplete{};
+  const size_t names = static_cast<size_t>(name_globals_used) + 1;
+  PostComplete& pc = post_complete;
+  pc.state_ix.assign(names, -1);
+  pc.symbol_ix.assign(names, -1);
+  pc.target_ix.assign(names, -1);
+  post_number(pc.target_ix, pc.ntargets, mc_sstate);
+  for (PDSTransition r = mc_pds.transitions; r; r = r->next) {
+    if (!r->to_stack1) post_number(pc.state_ix, pc.nstates, r->to_state);
+    if (r->to_stack2) {
+      post_number(pc.symbol_ix, pc.nsymbols, r->to_stack2);
+      post_number(pc.target_ix, pc.ntargets, r->midstate);
+    }
+  }
+  // The states between the start frames, as post_start_automaton names them.
+  unsigned k = 2;
+  for (NameStack frame = mc_pds.start_stack; frame && frame->next; frame = frame->next, k++) {
+    const std::string state = "__s" + std::to_string(k) + "__";
+    post_number(pc.target_ix, pc.ntargets, name_create(state.c_str()));
+  }
+  pc.row_words = (2 * pc.ntargets + 63) / 64;
+  const long heads = pc.nstates * pc.nsymbols;
+  // Tables by head number larger than the rows' budget would cost more than
+  // they save.
+  if (heads == 0 || heads > PostComplete::kBudgetWords * 2 ||
+      pc.row_words > PostComplete::kBudgetWords) {
+    pc = PostComplete{};
+    return;
+  }
+  pc.rows.assign(static_cast<size_t>(heads), -1);
+  pc.met.assign(static_cast<size_t>(heads), 0);
+}
+
+// The heads of mc_heads and p_heads by dense numbers of their control state
+// and symbol, while the saturation runs: every step looks up the head of its
+// transition in both tables, and an array of a few megabytes answers that
+// without the bucket and chain misses of the tables. The arrays follow every
+// head that the saturation adds to mc_heads (post_head_get); p_heads does not
+// change. Without arrays (too many numbers, or a name outside them) the
+// tables answer.
+struct PostHeads {
+  std::vector<int> state_ix, symbol_ix;  // by Name; -1 outside
+  long nstates = 0, nsymbols = 0;
+  std::vector<Head> model, pops;  // by head number: the head of mc_heads, of p_heads
+  std::vector<Head> callee;       // by Name of a midstate: its head, once asked
+
+  // Head numbers at most (16 bytes each).
+  static constexpr long kMaxHeads = long{1} << 20;
+
+  long at(Name c, Name g) const {
+    if (model.empty() || !post_numbered(state_ix, c) || !post_numbered(symbol_ix, g)) return -1;
+    const int ci = state_ix[static_cast<size_t>(c)];
+    const int gi = symbol_ix[static_cast<size_t>(g)];
+    return ci < 0 || gi < 0 ? -1 : static_cast<long>(ci) * nsymbols + gi;
+  }
+  // Announces the heads of (c, g) to the processor.
+  void prefetch(Name c, Name g) const {
+    const long i = at(c, g);
+    if (i < 0) return;
+    if (Head h = model[static_cast<size_t>(i)]) __builtin_prefetch(h);
+    if (Head h = pops[static_cast<size_t>(i)]) __builtin_prefetch(h);
+  }
+  void enter(Head h, std::vector<Head>& by) {
+    const long i = at(h->state, h->name);
+    if (i >= 0) by[static_cast<size_t>(i)] = h;
+  }
+};
+PostHeads post_heads;
+
+void post_heads_start() {
+  post_heads = PostHeads{};
+  PostHeads& ph = post_heads;
+  const size_t names = static_cast<size_t>(name_globals_used) + 1;
+  ph.state_ix.assign(names, -1);
+  ph.symbol_ix.assign(names, -1);
+  ph.callee.assign(names, nullptr);
+  for (Head h = mc_heads.list; h; h = h->list) {
+    post_number(ph.state_ix, ph.nstates, h->state);
+    post_number(ph.symbol_ix, ph.nsymbols, h->name);
+  }
+  for (PDSTransition r = mc_pds.transitions; r; r = r->next) {
+    post_number(ph.state_ix, ph.nstates, r->from_state);
+    post_number(ph.state_ix, ph.nstates, r->to_state);
+    post_number(ph.symbol_ix, ph.nsymbols, r->from_stack);
+    post_number(ph.symbol_ix, ph.nsymbols, r->to_stack1);
+    post_number(ph.symbol_ix, ph.nsymbols, r->to_stack2);
+  }
+  for (NameStack frame = mc_pds.start_stack; frame; frame = frame->next) {
+    post_number(ph.symbol_ix, ph.nsymbols, frame->name);
+  }
+  const long heads = ph.nstates * ph.nsymbols;
+  if (heads == 0 || heads > PostHeads::kMaxHeads) {
+    ph = PostHeads{};
+    return;
+  }
+  ph.model.assign(static_cast<size_t>(heads), nullptr);
+  ph.pops.assign(static_cast<size_t>(heads), nullptr);
+  for (Head h = mc_heads.list; h; h = h->list) ph.enter(h, ph.model);
+  for (Head h = p_heads.list; h; h = h->list) ph.enter(h, ph.pops);
+}
+
+// head_find in mc_heads (`pops` false) or p_heads.
+Head post_head_find(Name c, Name g, bool pops) {
+  const long i = post_heads.at(c, g);
+  if (i < 0) return head_find(pops ? &p_heads : &mc_heads, c, g);
+  return (pops ? post_heads.pops : post_heads.model)[static_cast<size_t>(i)];
+}
+
+// head_table_get in mc_heads.
+Head post_head_get(Name c, Name g) {
+  Head h = head_table_get(&mc_heads, c, g);
+  post_heads.enter(h, post_heads.model);
+  return h;
+}
+
+// get_head_from_state, remembered by midstate: the parts of its name are
+// looked up once.
+Head post_callee(Name s) {
+  if (post_heads.callee.empty()) return get_head_from_state(s);
+  if (!post_numbered(post_heads.callee, s)) return get_head_from_state(s);
+  Head& h = post_heads.callee[static_cast<size_t>(s)];
+  if (!h) h = get_head_from_state(s);
+  return h;
+}
+
 // The joins of the saturation look up long runs of transitions that lie far
-// apart in memory. A run is looked up in passes: the source transitions are
-// announced to the processor, then the buckets of their keys, then the chain
-// heads, and only then are the chains walked, so that the misses of one pass
-// overlap instead of following one another.
+// apart in memory. A run is looked up in passes: the bucket of each key is
+// announced to the processor, then the chain heads, and only then are the
+// chains walked, so that the misses of one pass overlap instead of following
+// one another. Keys of complete transitions are dropped first.
 struct PostKey {
   Name from_state, name, to_state;
   int b;
@@ -44,34 +274,48 @@ struct PostKey {
 };
 std::vector<PostKey> post_keys;
 
+// An index list entry as the joins read it: the fields of the transition,
+// which never change, beside it, so that a join whose target is complete
+// does not touch the transition itself.
+struct PostEntry {
+  Name from_state, name, to_state;
+  int b;
+  FATransition t;
+};
+
 // The bucket of p_trans where the chain of `k` begins.
 FATransition* post_bucket(const PostKey& k) {
-  const unsigned hash = fatrans_key_hash(k.from_state, k.name, k.to_state);
+  const unsigned hash = fatrans_table_hash(&p_trans, k.from_state, k.name, k.to_state);
   return &p_trans.data[hash & static_cast<unsigned long>(p_trans.mask)];
 }
 
-// For each transition of `sources`, from the back (the index list's order),
-// calls join(key, transition) with the key make_key(source) gives and the
-// transition with that key, found or made in p_trans. `join` must not use
-// post_keys. All lookups run before the joins; what is missing is then made in
-// order (a key may repeat in a run).
+// For each entry of `sources`, from the back (the index list's order), calls
+// join(key, transition) with the key make_key(entry) gives and the
+// transition with that key, found or made in p_trans, unless that transition
+// is complete (the join would add nothing). `join` must not use post_keys.
+// All lookups run before the joins; what is missing is then made in order (a
+// key may repeat in a run).
 template <class MakeKey, class Join>
-void post_join_run(const std::vector<FATransition>& sources, MakeKey&& make_key, Join&& join) {
+void post_join_run(const std::vector<PostEntry>& sources, MakeKey&& make_key, Join&& join) {
   const size_t n = sources.size();
   post_keys.resize(n);
-  for (size_t i = 0; i < n; i++) __builtin_prefetch(sources[i]);
+  size_t m = 0;
   for (size_t i = 0; i < n; i++) {
-    post_keys[i] = make_key(sources[n - 1 - i]);
-    __builtin_prefetch(post_bucket(post_keys[i]));
+    PostKey k = make_key(sources[n - 1 - i]);
+    if (post_complete.test(k.from_state, k.name, k.to_state, k.b)) continue;
+    post_keys[m] = k;
+    __builtin_prefetch(post_bucket(post_keys[m]));
+    m++;
   }
-  for (size_t i = 0; i < n; i++) {
+  for (size_t i = 0; i < m; i++) {
+    __builtin_prefetch(post_keys[i].source);
     if (FATransition head = *post_bucket(post_keys[i])) __builtin_prefetch(head);
   }
-  for (size_t i = 0; i < n; i++) {
+  for (size_t i = 0; i < m; i++) {
     PostKey& k = post_keys[i];
     k.found = fatrans_table_lookup_exact(&p_trans, k.from_state, k.name, k.to_state, k.b);
   }
-  for (size_t i = 0; i < n; i++) {
+  for (size_t i = 0; i < m; i++) {
     const PostKey& k = post_keys[i];
     join(k, k.found ? k.found : fatrans_table_get(&p_trans, k.from_state, k.name, k.to_state, k.b));
   }
@@ -79,8 +323,8 @@ void post_join_run(const std::vector<FATransition>& sources, MakeKey&& make_key,
 
 // During the saturation, the index lists that the joins walk, again as
 // arrays beside the lists, by the serial of their key in p_index: the reads
-// of an array's transitions overlap, where a list walk waits for each link.
-std::vector<std::vector<FATransition>> post_arrays;
+// of an array's entries overlap, where a list walk waits for each link.
+std::vector<std::vector<PostEntry>> post_arrays;
 
 // Puts t in front of the list of the key (from, name, to) of p_index and
 // marks it indexed; the key record is made when missing.
@@ -92,12 +336,12 @@ void post_index(FATransition t, Name from, Name name, Name to) {
   if (name) return;  // the lists of an active head's transitions are not joined
   const size_t at = key->serial;
   if (post_arrays.size() <= at) post_arrays.resize(at + at / 2 + 1);
-  post_arrays[at].push_back(t);
+  post_arrays[at].push_back(PostEntry{t->from_state, t->name, t->to_state, t->b, t});
 }
 
 // The index list of the key (from, name, to), oldest first (walk it from the
 // back for the list's order); null when the key has none.
-const std::vector<FATransition>* post_indexed_array(Name from, Name name, Name to) {
+const std::vector<PostEntry>* post_indexed_array(Name from, Name name, Name to) {
   FATransition key = fatrans_table_lookup_exact(&p_index, from, name, to, 0);
   return key && key->serial < post_arrays.size() ? &post_arrays[key->serial] : nullptr;
 }
@@ -174,10 +418,10 @@ void post_join_returns(DdNode x2, Name m, Name tail, Name s) {
     }
     return;
   }
-  const std::vector<FATransition>* pops = post_indexed_array(0, 0, m);
+  const std::vector<PostEntry>* pops = post_indexed_array(0, 0, m);
   if (!pops) return;
   post_join_run(
-      *pops, [&](FATransition e) { return PostKey{e->from_state, tail, s, 0, e, nullptr}; },
+      *pops, [&](const PostEntry& e) { return PostKey{e.from_state, tail, s, 0, e.t, nullptr}; },
       [&](const PostKey& k, FATransition at) { post_join(at, x2, k.source->rel, nullptr, 0); });
 }
 
@@ -288,8 +532,8 @@ void post_add_shapes() {
 void post_start_frame_edges(FATransition t, PDSTransition pt, Name s) {
   Head from = nullptr;
   for (FATransition t1 = post_indexed(s, 0, 0); t1; t1 = t1->list) {
-    if (!from) from = head_table_get(&mc_heads, t->from_state, t->name);
-    Head below = head_table_get(&mc_heads, pt->to_state, t1->name);
+    if (!from) from = post_head_get(t->from_state, t->name);
+    Head below = post_head_get(pt->to_state, t1->name);
     post_shape_edge(below, from, t->b | pt->b | t1->b, pt, s);
   }
 }
@@ -299,7 +543,7 @@ void post_start_frame_edges(FATransition t, PDSTransition pt, Name s) {
 // to (c'', g2) whose relation (LTL mode) is the push composed with the
 // callee's summary `returned` (pp after the return, p, y at the call).
 void post_summary_edges(FATransition t, PDSTransition pt, Name s, DdNode returned) {
-  Head callee = get_head_from_state(s);
+  Head callee = post_callee(s);
   if (!callee) {
     post_start_frame_edges(t, pt, s);
     return;
@@ -307,7 +551,7 @@ void post_summary_edges(FATransition t, PDSTransition pt, Name s, DdNode returne
   DdNode f = mc_reach ? DD_NONE : dd_permute(mc_mgr, returned, mc_perm4);
   for (Rule r = callee->rules; r; r = r->next) {
     if (!r->tail) continue;
-    Head back = head_table_get(&mc_heads, pt->to_state, r->tail);
+    Head back = post_head_get(pt->to_state, r->tail);
     Head h0 = r->head;
     if (mc_reach) {
       post_shape_edge(back, h0, t->b | pt->b | r->b, pt, r->origin->midstate);
@@ -342,11 +586,11 @@ void post_pop_rules(FATransition t, Head ph, DdNode newpart) {
 
     // The passives waiting at s: each gives (c'', its symbol, its target).
     const int b = pt->b | t->b;
-    if (const std::vector<FATransition>* passives = post_indexed_array(s, 0, 0)) {
+    if (const std::vector<PostEntry>* passives = post_indexed_array(s, 0, 0)) {
       post_join_run(
           *passives,
-          [&](FATransition t1) {
-            return PostKey{pt->to_state, t1->name, t1->to_state, b | t1->b, t1, nullptr};
+          [&](const PostEntry& t1) {
+            return PostKey{pt->to_state, t1.name, t1.to_state, b | t1.b, t1.t, nullptr};
           },
           [&](const PostKey& k, FATransition at) { post_join(at, fresh, k.source->rel, pt, s); });
     }
@@ -359,19 +603,22 @@ void post_pop_rules(FATransition t, Head ph, DdNode newpart) {
 int post_saturate() {
   int steps = 0;
   while (FATransition t = fatrans_worklist_take(&p_trans)) {
+    // The heads arrive while the index is updated.
+    post_heads.prefetch(t->from_state, t->name);
     if (!(t->f & fatrans_indexed)) post_index(t, t->from_state, t->name, 0);
     DdNode newpart = fatrans_take_pending(t);
+    if (t->rel == fullset) post_complete.set(t);
     if (mc_verbose >= 3) {
       printf("<< %s %s (%d)>>\n", post_text(t->from_state), post_text(t->name),
              mc_trace && t->origin ? t->origin->n : 0);
     }
     if (!(demand_finished && !t->b)) {
       // A head without rules has no edges and no pop rules.
-      if (Head h = head_find(&mc_heads, t->from_state, t->name)) {
+      if (Head h = post_head_find(t->from_state, t->name, false)) {
         post_push_edges(t, h, newpart);
         post_rewrite_edges(t, h, newpart);
       }
-      if (Head ph = head_find(&p_heads, t->from_state, t->name)) post_pop_rules(t, ph, newpart);
+      if (Head ph = post_head_find(t->from_state, t->name, true)) post_pop_rules(t, ph, newpart);
       if (mc_verbose >= 3) printf("===\n");
     }
     dd_deref(mc_mgr, newpart);
@@ -445,17 +692,22 @@ PostStarResult compute_poststar() {
   fatrans_reset();
   mc_heads = head_table_empty();
   p_heads = head_table_empty();
-  p_trans = fatrans_table_empty();
-  p_index = fatrans_table_empty();
+  // Only the listing (-r2 and up) walks the automaton's chains in order.
+  p_trans = fatrans_table_empty(mc_reach < 2);
+  p_index = fatrans_table_empty(true);
   p_trans.lastptr = &p_trans.stack;
   post_arrays.clear();  // keyed by serials of an earlier p_index
   pds_prepare_check(&mc_pds);
 
   post_start_automaton();
+  post_complete_start();
+  post_heads_start();
   demand_finished = 0;
   const int steps = post_saturate();
   post_arrays.clear();
   post_arrays.shrink_to_fit();
+  post_complete = PostComplete{};
+  post_heads = PostHeads{};
   post_add_shapes();
   common_resource_displaymark(2, "post*", &mctime_post);
   if (mc_verbose >= 1) printf("%d edges in the automaton\n", steps);

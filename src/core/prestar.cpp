@@ -70,9 +70,10 @@ void prestar_new_tables() {
   heads_reset();
   fatrans_reset();
   mc_heads = head_table_empty();
-  mc_trans = fatrans_table_empty();
+  // Only the listing (-r2 and up) walks the automaton's chains in order.
+  mc_trans = fatrans_table_empty(mc_reach < 2);
   mc_trans.list = fatrans_list_end;
-  mc_index = fatrans_table_empty();
+  mc_index = fatrans_table_empty(true);
   mc_index.usestack = fatrans_use_list_end;
   mc_starthead = nullptr;
 }
@@ -235,6 +236,16 @@ void prestar_check_demand(bool* confirmed) {
   }
 }
 
+// The transition (h, s, b) of mc_trans when a join may still add to it;
+// fatrans_list_end when it is missing, null when it is complete (it has
+// processed every valuation, so the join, and its package calls, would add
+// nothing).
+FATransition prestar_incomplete(Head h, Name s, int b) {
+  FATransition t = fatrans_table_lookup_exact(&mc_trans, h->state, h->name, s, b);
+  if (!t) return fatrans_list_end;
+  return t->rel == fullset ? nullptr : t;
+}
+
 void prestar_reach_saturate() {
   bool confirmed = false;
   while (true) {
@@ -265,10 +276,12 @@ void prestar_reach_saturate() {
         head_add_rule(callee_end, r->head, 0, 0, 1, r->origin, 0, x2);
         for (FATransition t1 = prestar_index_first(s, r->tail); !prestar_list_done(t1);
              t1 = t1->list) {
+          FATransition target = prestar_incomplete(r->head, t1->to_state, 0);
+          if (!target) continue;
           DdNode z = prestar_join(x2, t1->rel, mc_perm1);
-          FATransition target = z == emptyset ? nullptr
-                                              : fatrans_table_get(&mc_trans, r->head->state,
-                                                                  r->head->name, t1->to_state, 0);
+          if (z != emptyset && target == fatrans_list_end) {
+            target = fatrans_table_get(&mc_trans, r->head->state, r->head->name, t1->to_state, 0);
+          }
           prestar_add(target, z, r->origin, s);
         }
         if (s == mc_sstate) {
@@ -282,10 +295,12 @@ void prestar_reach_saturate() {
         }
         dd_deref(mc_mgr, x2);
       } else {
+        FATransition target = prestar_incomplete(r->head, s, r->b);
+        if (!target) continue;
         DdNode z = prestar_join(newpart, r->vars, mc_perm1);
-        FATransition target =
-            z == emptyset ? nullptr
-                          : fatrans_table_get(&mc_trans, r->head->state, r->head->name, s, r->b);
+        if (z != emptyset && target == fatrans_list_end) {
+          target = fatrans_table_get(&mc_trans, r->head->state, r->head->name, s, r->b);
+        }
         prestar_add(target, z, r->origin, r->is_new ? c : 0);
       }
     }
