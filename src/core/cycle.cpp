@@ -97,6 +97,15 @@ void cycle_graph_delete(CNode list) {
   }
 }
 
+// Whether the repeating valuations of every node are made exact at once after
+// the fixpoint methods (real_cycles_at_once) rather than node by node in
+// cycle_report: not where the search stops at the first part found, and not
+// under -v, whose trace lines are the node-by-node search's.
+bool real_cycles_together() {
+  return (mc_cyclemethod == el_method || mc_cyclemethod == owcty_method) &&
+         !(mc_poststar && mc_demand) && !mc_verbose;
+}
+
 // The flip elimination (when asked for) and the cycle method on the graph.
 char cycle_run_method(CNode list) {
   if (mc_elimstuff) {
@@ -107,6 +116,7 @@ char cycle_run_method(CNode list) {
   if (mc_verbose > 1) printf(" components\n");
   if (mc_verbose) common_resource_setmark(3);
   char found = mc_cyclemethod(list);
+  if (found && real_cycles_together()) real_cycles_at_once(list);
   if (mc_verbose) common_resource_displaymark(3, "find cycles", nullptr);
   return found;
 }
@@ -115,7 +125,8 @@ char cycle_run_method(CNode list) {
 // for the methods that over-approximate). Returns 1 when it does.
 int cycle_report(CNode list, CNode n) {
   if (n->z == DD_NONE || n->z == emptyset) return 0;
-  if (mc_cyclemethod == el_method || mc_cyclemethod == owcty_method) {
+  if ((mc_cyclemethod == el_method || mc_cyclemethod == owcty_method) &&
+      !real_cycles_together()) {
     check_for_real_cycles(list, n);
     if (n->z == emptyset) return 0;
   }
@@ -277,7 +288,7 @@ void dfs_search(Head v) {
 }
 
 Head find_cycles() {
-  if (mc_cyclemethod == xb_decomp) find_one_init();
+  if (mc_cyclemethod == xb_decomp || real_cycles_together()) find_one_init();
   common_resource_setmark(2);
 
   if (mc_poststar) {

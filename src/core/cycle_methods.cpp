@@ -177,9 +177,34 @@ void xb_fwsearch(CNode snode, CNode n, DdNode v) {
   }
 }
 
+// Set while real_cycles_at_once collects, from each component, the
+// valuations entered over an accepting edge instead of whole components.
+bool xb_collect_entries = false;
+
+// The valuations of each node that an accepting edge enters from inside the
+// component in y, added to its z; 1 when there are any.
+char xb_collect(CNode snode) {
+  char found = 0;
+  for (CNode n = snode; n; n = n->next)
+    for (CEdge e = n->bkedges; e; e = e->nextfrom) {
+      if (!e->b) continue;
+      DdNode entered = cycle_succ(e, e->from->y);
+      DdNode inside = dd_and(mc_mgr, entered, n->y);
+      dd_deref(mc_mgr, entered);
+      if (inside == emptyset) {
+        dd_deref(mc_mgr, inside);
+        continue;
+      }
+      found = 1;
+      cycle_join(&n->z, inside);
+    }
+  return found;
+}
+
 // 1 when an accepting edge lies inside the component in y; it is then added
 // to every z.
 char xb_check(CNode snode) {
+  if (xb_collect_entries) return xb_collect(snode);
   char found = 0;
   for (CNode m = snode; m && !found; m = m->next) {
     for (CEdge e = m->fwedges; e && !found; e = e->nextto) {
@@ -365,6 +390,26 @@ char xb_decomp(CNode snode) {
     cycle_set(&n->w, DD_NONE);
   }
   return cycle_any_z(snode);
+}
+
+void real_cycles_at_once(CNode snode) {
+  // A cycle through an accepting edge lies in one component of the valuation
+  // graph, and every valuation on it can visit the edge for ever, so it lies
+  // inside z as the fixpoint left it: the components are searched there.
+  for (CNode n = snode; n; n = n->next) {
+    cycle_set(&n->x, n->z);
+    n->z = dd_ref(emptyset);
+  }
+  xb_cut_fmdsucc(snode);
+  xb_cut_fmdpred(snode);
+  xb_collect_entries = true;
+  xb_decomp_main(snode);
+  xb_collect_entries = false;
+  for (CNode n = snode; n; n = n->next) {
+    cycle_set(&n->x, DD_NONE);
+    cycle_set(&n->y, DD_NONE);
+    cycle_set(&n->w, DD_NONE);
+  }
 }
 
 void check_for_real_cycles(CNode snode, CNode n) {

@@ -63,6 +63,12 @@ char xb_decomp(CNode snode);
 /// to n with themselves over a path whose last edge is accepting; with post*
 /// and demand, to the first non-empty part of them found, or to false.
 void check_for_real_cycles(CNode snode, CNode n);
+/// What check_for_real_cycles gives node by node, for every node of the graph
+/// `snode` at once, from one decomposition into components (each
+/// component's valuations entered over an accepting edge from inside it):
+/// the same sets, without a backward search per repeating node. Not for post*
+/// with demand, which stops at the first part found. Needs find_one_init.
+void real_cycles_at_once(CNode snode);
 
 /// Empties the work stack *cstack, sets every node's `y` to false and clears
 /// its flag.
