@@ -14,6 +14,12 @@ Families (the size argument scales each one):
                    that the guards test, increment and reset.
   counter-states W the same system with the 2^W values of v spelled out as
                    control states.
+  globals-vars N   the shared benchmark's explicit "globals" family (its
+                   neutral2pds form) written with variables: a global
+                   int g and the locals lf of f and lh of h, N values each
+                   (N a power of two), arithmetic modulo N, the same
+                   statements as guarded rules; reach: g = N-1 at f3 with
+                   lf = 0, unreach: h2 (h is never called).
 
 LTPL formulas (read with "stacksat -l4"; the model is one state that loops
 and the facts that the formula needs, the formula is the fact "ltpl"):
@@ -1333,6 +1339,43 @@ def gen_ltpl_forall(n, args):
     return m, [("ltpl", "A x G !P(x)")]
 
 
+def gen_globals_vars(n, args):
+    bits = n.bit_length() - 1
+    if n < 2 or 1 << bits != n:
+        sys.exit("globals-vars: N must be a power of two")
+
+    def mod(lhs, expr, wraps=1):
+        # expr lies below (wraps + 1) * n: lhs is expr less a multiple of n.
+        alts = ["%s = %s" % (lhs, expr)]
+        alts += ["%s + %d = %s" % (lhs, k * n, expr) for k in range(1, wraps + 1)]
+        return "(%s)" % " || ".join(alts)
+
+    m = Model(["the explicit globals family with variables: g, lf, lh of %d "
+               "bits" % bits])
+    m.decls.append("int g(%d);" % bits)
+    m.local_decls.append("local f (f0, f1, f2, f3) int lf(%d);" % bits)
+    m.local_decls.append("local h (h0, h1, h2) int lh(%d);" % bits)
+    m.start_state = "p"
+    m.start_guard = "g = 0"
+    m.start_stack = ["f0 ( lf = 0 )"]
+    same_g = "g' = g"
+    m.rule("p", "f0", "p", ["f1"], "%s && lf' = lf" % mod("g'", "g + lf"))
+    m.rule("p", "f0", "p", ["f1"], "%s && %s" % (same_g, mod("lf'", "lf + 1")))
+    m.rule("p", "f1", "p", ["f0", "f2"],
+           "%s && %s && lf'' = lf" % (same_g, mod("lf'", "lf + 1")))
+    m.rule("p", "f1", "p", ["f3"], "%s && lf' = lf" % same_g)
+    m.rule("p", "f2", "p", ["f3"], "%s && lf' = lf" % mod("g'", "g + lf + lf", 2))
+    # A return clears the lowest bit of g.
+    m.rule("p", "f3", "p", [], "g' / 2 * 2 = g' && (g' = g || g' + 1 = g)")
+    m.rule("p", "h0", "p", ["f0", "h1"], "%s && lf' = lh && lh'' = lh" % same_g)
+    m.rule("p", "h1", "p", ["h2"], "%s && lh' = lh" % mod("g'", "g + 1"))
+    m.rule("p", "h2", "p", [], same_g)
+    # The explicit targets are heads with values; here a step into t tests them.
+    m.rule("p", "f3", "t", ["f3"], "g = %d && lf = 0" % (n - 1))
+    m.rule("p", "h2", "t", ["h2"], "g = 1 && lh = 0")
+    return m, [("reach", "t:f3"), ("unreach", "t:h2")]
+
+
 FAMILIES = {
     "chain": gen_chain,
     "rec": gen_rec,
@@ -1340,6 +1383,7 @@ FAMILIES = {
     "rand-bool": gen_rand_bool,
     "counter-int": lambda w, a: gen_counter(w, a, False),
     "counter-states": lambda w, a: gen_counter(w, a, True),
+    "globals-vars": gen_globals_vars,
   "bp-chain": gen_bp_chain,
   "bp-rec": gen_bp_rec,
   "bp-pairs": gen_bp_pairs,

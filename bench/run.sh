@@ -69,6 +69,7 @@ elif [ $quick = 1 ]; then
         rand:375:post-unreach rand:375:post-reach rand:375:pre-unreach
         rand-bool:375:post-unreach rand-bool:375:post-reach
         counter-int:4:post-unreach counter-states:4:post-unreach
+        globals-vars:16:post-unreach globals-vars:16:pre-unreach
         rec:150:abpds-some rec:150:abpds-all rand:375:abpds-some
         bp-chain:250:bp-unreach bp-chain:250:twin-unreach
         bp-pairs:10:bp-unreach bp-pairs:10:bp-unreach-m1
@@ -92,6 +93,8 @@ else
         rand-bool:6000:post-unreach rand-bool:6000:post-reach
         counter-int:2:post-unreach counter-int:4:post-unreach
         counter-int:6:post-unreach counter-int:8:post-unreach
+        globals-vars:64:post-unreach globals-vars:64:post-reach
+        globals-vars:64:pre-unreach globals-vars:64:pre-reach
         counter-states:2:post-unreach counter-states:4:post-unreach
         counter-states:6:post-unreach counter-states:8:post-unreach
         rec:600:abpds-some rec:1200:abpds-some rec:2400:abpds-some
