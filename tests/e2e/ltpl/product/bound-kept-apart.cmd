@@ -1,0 +1,1 @@
+-s0 -l4 bound.pds mixed-apart.ltpl

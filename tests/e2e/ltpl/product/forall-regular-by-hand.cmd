@@ -1,0 +1,1 @@
+-s0 -l4 climb.pds forall-regular-by-hand.ltpl

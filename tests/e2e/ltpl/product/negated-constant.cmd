@@ -1,0 +1,1 @@
+-s0 -l4 negated-constant.pds negated-constant.ltpl

@@ -1,0 +1,1 @@
+-s0 -l4 pop-split.pds fq.ltpl

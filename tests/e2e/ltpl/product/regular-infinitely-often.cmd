@@ -1,0 +1,1 @@
+-s0 -l4 pushpop.pds gf-ba.ltpl

@@ -1,0 +1,1 @@
+-s0 -l4 two-vars.pds two-vars.ltpl

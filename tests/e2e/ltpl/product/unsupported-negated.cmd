@@ -1,0 +1,1 @@
+-s0 -l4 stay.pds g-not-unsupported.ltpl

@@ -1,0 +1,1 @@
+-s0 -t -l4 alternate.pds gf.ltpl

@@ -1,0 +1,1 @@
+-s0 -l7 app.apk g-in-f.ltpl

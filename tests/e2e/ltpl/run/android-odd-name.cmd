@@ -1,0 +1,1 @@
+-s0 -l7 'my app;$(x).apk' f-in-g.ltpl

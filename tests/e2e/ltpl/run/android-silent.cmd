@@ -1,0 +1,1 @@
+-s0 -l7 app.apk f-in-g.ltpl

@@ -1,0 +1,1 @@
+-s0 -g -l4 prog.c f-in-g.ltpl

@@ -1,0 +1,1 @@
+-s0 -l4 syntax-error.pds plain.ltpl

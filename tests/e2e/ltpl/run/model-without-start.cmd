@@ -1,0 +1,1 @@
+-s0 -l4 no-start.pds plain.ltpl
