@@ -1400,6 +1400,75 @@ BP_MAX_SIZE = {"bp-chain": 4000, "bp-rec": 4000, "bp-pairs": 4000,
                "bp-globals": 4000}
 
 
+# ---------------------------------------------------------------------------
+# LTPL variants of the families with an LTL partner (chain-ltpl, rec-ltpl):
+# the same system, its popped symbols renamed to three characters (the
+# LTPL modes split a pop of a longer symbol into a stutter) and "atoms" lines
+# giving Q(k) at each control state qk. Each formula is written next to its
+# LTL partner on the same model: an LTPL verdict is existential, an LTL one
+# universal, so the LTPL check answers YES exactly when its partner, the LTL
+# check of the negation, answers NO.
+#
+#   ltpl-holds F, ltpl-holds-partner F    "G F Q('0)", "<> [] !q0"
+#   ltpl-fails F, ltpl-fails-partner F    "F (Q('k) && G !Q('0))",
+#                                         "[] (qk -> <> q0)", k the last state
+#   ltpl-exists F, ltpl-exists-partner F  "E x G F Q(x)",
+#                                         "<> [] !(q0 || ... || qk)"
+
+
+def short_name(i):
+    """The i-th name of three characters: an upper-case letter and two of
+    62, which no family's own symbols use."""
+    digits = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    if i >= 26 * 62 * 62:
+        raise SystemExit("gen.py: too many popped symbols for three characters")
+    return "ABCDEFGHIJKLMNOPQRSTUVWXYZ"[i // 3844] + digits[i // 62 % 62] \
+        + digits[i % 62]
+
+
+def ltpl_variant(base):
+    def gen(n, args):
+        m, facts = FAMILIES[base](n, args)
+        popped = []
+        for p, a, q, push, guard in m.rules:
+            if not push and len(a) > 3 and a not in popped:
+                popped.append(a)
+        rename = {a: short_name(i) for i, a in enumerate(popped)}
+
+        def r(s):
+            return rename.get(s, s)
+        m.rules = [(p, r(a), q, tuple(r(x) for x in push), guard)
+                   for p, a, q, push, guard in m.rules]
+        m.start_stack = [r(s) for s in m.start_stack]
+        states = sorted({p for p, a, q, push, guard in m.rules}
+                        | {q for p, a, q, push, guard in m.rules},
+                        key=lambda s: (len(s), s))
+        qs = [s for s in states if re.fullmatch(r"q\d+", s)]
+        m.atoms = [(q, "Q(%s)" % q[1:]) for q in qs]
+        m.comment = m.comment + [
+            "LTPL variant: popped symbols renamed to three characters,",
+            "Q(k) holds at the control state qk"]
+        last = qs[-1]
+        facts = [(k, v) for k, v in facts if k in ("reach", "unreach")]
+        facts += [
+            ("ltpl-holds", "G F Q('0)"),
+            ("ltpl-holds-partner", "<> [] !q0"),
+            ("ltpl-fails", "F (Q('%s) && G !Q('0))" % last[1:]),
+            ("ltpl-fails-partner", "[] (%s -> <> q0)" % last),
+            ("ltpl-exists", "E x G F Q(x)"),
+            ("ltpl-exists-partner", "<> [] !(%s)" % " || ".join(qs)),
+        ]
+        if m.rules and facts[0][0] == "reach":
+            facts[0] = ("reach", ":".join(
+                r(x) for x in facts[0][1].split(":")))
+        return m, facts
+    return gen
+
+
+FAMILIES["chain-ltpl"] = ltpl_variant("chain")
+FAMILIES["rec-ltpl"] = ltpl_variant("rec")
+
+
 def main():
     ap = argparse.ArgumentParser(
         description="Generate a scalable pushdown system in stacksat's text "

@@ -303,9 +303,11 @@ reg_rows() {
 # cases on the command line, the default sizes.
 binary_cases=()
 other_cases=()
+ltpl_cases=()
 for c in "${cases[@]}"; do
     case $c in
         binary:*) binary_cases+=("$c") ;;
+        *:ltpl-holds|*:ltpl-fails|*:ltpl-exists) ltpl_cases+=("$c") ;;
         *) other_cases+=("$c") ;;
     esac
 done
@@ -535,4 +537,172 @@ for c in "${binary_cases[@]}"; do
         v=$(cd "$dir" && verdict -)
     fi
     row "$family" "$size" "$(info "$facts" instructions)" "$check" "$secs" "$mb" "$v"
+done
+
+# The binary-code checks, on the same generated sets with the stand-ins on
+# PATH (without cases on the command line only). With M = N imports the
+# import called by the last procedure is renamed "ExitProcess", so "EF call('ExitProcess)" holds
+# first at the last entry: every entry before it is translated and checked in
+# full. CHECK names the options and the formula; the verdict is the run's
+# closing line ("satisfies" or "does not").
+#   l3-ef-exit     -l3 "EF call('ExitProcess)"
+#   l3-ag-box      -l3 "AG !call('MessageBoxA)"
+#   l3-ef-exit-d3  -l3 --depth3 "EF call('ExitProcess)"
+#   l5-f-exit      -l5 "F call('ExitProcess)"
+#   l3-i1-box      -l3 -I1 "EF call('MessageBoxA)" under the header
+#                  "[strategy keywords] call(Api0)": Api0 is the import of
+#                  the procedures 0 and N - 1 (M = N - 1 imports), so two
+#                  entries pass the pre-filter, both fail
+#   l3-box         the same formula without header and -I: every entry
+#   l3-a-exit      -l3 -A "EF call('ExitProcess)"
+binary_check() {
+    local size=$1 check=$2 m=$1 opts formula header=
+    case $check in
+        l3-ef-exit) opts="-s0 -l3" formula="EF call('ExitProcess)" ;;
+        l3-ag-box) opts="-s0 -l3" formula="AG !call('MessageBoxA)" ;;
+        l3-ef-exit-d3) opts="-s0 -l3 --depth3" formula="EF call('ExitProcess)" ;;
+        l5-f-exit) opts="-s0 -l5" formula="F call('ExitProcess)" ;;
+        l3-i1-box) opts="-s0 -l3 -I1" formula="EF call('MessageBoxA)"
+                   header="[strategy keywords] call(Api0)" m=$((size - 1)) ;;
+        l3-box) opts="-s0 -l3" formula="EF call('MessageBoxA)" m=$((size - 1)) ;;
+        l3-a-exit) opts="-s0 -l3 -A" formula="EF call('ExitProcess)" ;;
+        *) row binary "$size" - "$check" - - "unknown check"; return ;;
+    esac
+    local set_dir=$scratch/models/binary-check-$size-$m
+    local facts=$set_dir.info
+    if [ ! -d "$set_dir" ]; then
+        if ! python3 "$here/gen.py" binary "$size" -m "$m" -o "$set_dir" \
+                > "$facts" 2> "$facts.err"; then
+            row binary "$size" - "$check" - - \
+                "generator failed: $(tail -n 1 "$facts.err" | cut -c 1-60)"
+            rm -rf "$set_dir"
+            return
+        fi
+        # "__imp_Api<k>" too: the listing names an import by its slot's word.
+        [ "$m" = "$size" ] && sed -i -E "s/Api$((size - 1))\>/ExitProcess/g" \
+            "$set_dir/prog.exe.fx/import_API.lst" "$set_dir/stubs/API.def"
+    fi
+    n=$((n + 1))
+    local dir=$scratch/run-$n
+    mkdir -p "$dir/bin" "$dir/Jakstab"
+    cp -R "$set_dir"/. "$dir"/
+    cp "$root/tests/e2e/binary/tools/idal" "$root/tests/e2e/binary/tools/jakstab" "$dir/bin/"
+    cp "$root/tests/e2e/binary/tools/jakstab" "$dir/Jakstab/"
+    {
+        [ -n "$header" ] && printf '%s\n' "$header"
+        printf '%s\n' "$formula"
+    } > "$dir/f.spec"
+    # shellcheck disable=SC2086
+    (cd "$dir" && printf '%s\n' "$prog $opts prog.exe f.spec" > cmdline &&
+        PATH=$dir/bin:$PATH measure "$prog" $opts prog.exe f.spec)
+    local secs kib mb v entries
+    read -r secs kib < "$dir/time"
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    entries=$(grep -c 'yes  label:' "$dir/out")
+    if grep -q 'The Binary code prog.exe satisfies' "$dir/out"; then
+        v="satisfies, $entries entries"
+    elif grep -q 'The Binary code prog.exe does not satisfy' "$dir/out"; then
+        v="does not, $entries entries"
+    else
+        v=$(cd "$dir" && verdict -)
+    fi
+    row binary "$size" "$(info "$facts" instructions)" "$check" "$secs" "$mb" "$v"
+}
+
+if [ $# -eq 0 ]; then
+    if [ $quick = 1 ]; then
+        binary_checks=(200:l3-ef-exit 100:l5-f-exit 200:l3-i1-box)
+    else
+        binary_checks=(1000:l3-ef-exit 2000:l3-ef-exit 1000:l3-ag-box
+                       1000:l3-ef-exit-d3 200:l5-f-exit 400:l5-f-exit
+                       1000:l3-i1-box 1000:l3-box 10000:l3-a-exit)
+    fi
+    for c in "${binary_checks[@]}"; do
+        binary_check "${c%%:*}" "${c#*:}"
+    done
+fi
+
+# The LTPL product checks (-l4) on the LTPL variants of the families
+# (gen.py chain-ltpl and rec-ltpl: popped symbols of three characters, Q(k)
+# at the control state qk), each next to its LTL partner on the same model.
+# An LTPL verdict is existential and an LTL one universal, so the check must
+# answer the opposite of its partner; a row that does not is marked WRONG.
+# CASE: FAMILY:SIZE:CHECK, FAMILY chain or rec (or chain-ltpl, rec-ltpl):
+#   ltpl-holds   "G F Q('0)", YES; partner "<> [] !q0"
+#   ltpl-fails   "F (Q('k) && G !Q('0))", NO, qk the last control state;
+#                partner "[] (qk -> <> q0)"
+#   ltpl-exists  "E x G F Q(x)", YES, and the same with -n (the quantifier
+#                expanded into a disjunction); partner "<> [] !(q0 || ...)"
+ltpl_check() {
+    local family=${1%-ltpl}-ltpl size=$2 check=$3 expect pexpect formula pformula
+    case $check in
+        ltpl-holds|ltpl-exists) expect=YES pexpect=NO ;;
+        ltpl-fails) expect=NO pexpect=YES ;;
+        *) row "$family" "$size" - "$check" - - "unknown check"; return ;;
+    esac
+    local model=$scratch/models/$family-$size.pds
+    local facts=$scratch/models/$family-$size.info
+    if [ ! -f "$model" ] && ! python3 "$here/gen.py" "$family" "$size" \
+            -o "$model" > "$facts" 2> "$facts.err"; then
+        row "$family" "$size" - "$check" - - \
+            "generator failed: $(tail -n 1 "$facts.err" | cut -c 1-60)"
+        rm -f "$model"
+        return
+    fi
+    formula=$(info "$facts" "$check")
+    pformula=$(info "$facts" "$check-partner")
+    local rules secs kib mb v pv opts sub
+    rules=$(info "$facts" rules)
+    n=$((n + 1))
+    local dir=$scratch/run-$n
+    mkdir -p "$dir/partner"
+    printf '%s\n' "$formula" > "$dir/f.ltpl"
+    (cd "$dir" && printf '%s\n' "$prog -s0 -l4 $model f.ltpl" > cmdline &&
+        measure "$prog" -s0 -l4 "$model" f.ltpl)
+    (cd "$dir/partner" &&
+        printf '%s\n' "$prog -s0 $model '$pformula'" > cmdline &&
+        measure "$prog" -s0 "$model" "$pformula")
+    pv=$(cd "$dir/partner" && verdict "$pexpect")
+    pv=${pv% (WRONG*}
+    local subs=(.)
+    [ "$check" = ltpl-exists ] && subs=(. with-n) &&
+        mkdir "$dir/with-n" && cp "$dir/f.ltpl" "$dir/with-n/" &&
+        (cd "$dir/with-n" &&
+            printf '%s\n' "$prog -s0 -n -l4 $model f.ltpl" > cmdline &&
+            measure "$prog" -s0 -n -l4 "$model" f.ltpl)
+    for sub in "${subs[@]}"; do
+        v=$(cd "$dir/$sub" && verdict "$expect")
+        case $pv in
+            YES|NO) [ "${v%% *}" = "$pv" ] && v="$v (WRONG, partner $pv)" ;;
+        esac
+        read -r secs kib < "$dir/$sub/time"
+        mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+        if [ "$sub" = . ]; then
+            row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
+        else
+            row "" "" "" "  with -n" "$secs" "$mb" "$v"
+        fi
+    done
+    read -r secs kib < "$dir/partner/time"
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "" "" "" "  ltl-partner" "$secs" "$mb" "$(cd "$dir/partner" && verdict "$pexpect")"
+}
+
+if [ $# -eq 0 ]; then
+    if [ $quick = 1 ]; then
+        ltpl_cases=(rec:150:ltpl-holds rec:150:ltpl-fails rec:150:ltpl-exists
+                    chain:250:ltpl-holds)
+    else
+        ltpl_cases=(rec:600:ltpl-holds rec:600:ltpl-fails rec:600:ltpl-exists
+                    rec:1200:ltpl-holds rec:1200:ltpl-fails
+                    rec:1200:ltpl-exists
+                    rec:2400:ltpl-holds rec:2400:ltpl-fails
+                    rec:2400:ltpl-exists
+                    chain:1000:ltpl-holds chain:1000:ltpl-fails
+                    chain:1000:ltpl-exists chain:4000:ltpl-holds)
+    fi
+fi
+for c in "${ltpl_cases[@]}"; do
+    IFS=: read -r family size check _ <<< "$c"
+    ltpl_check "$family" "$size" "$check"
 done

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "abpds/head_chains.h"
@@ -36,13 +37,25 @@ class ListIndex {
  public:
   Cell* find(Cell* head, Name name) {
     sync(head);
-    return name >= 0 && static_cast<size_t>(name) < by_name_.size() ? by_name_[name] : nullptr;
+    if (name < 0) return nullptr;
+    if (name < kDense) return static_cast<size_t>(name) < by_name_.size() ? by_name_[name] : nullptr;
+    const auto it = sparse_.find(name);
+    return it == sparse_.end() ? nullptr : it->second;
   }
 
  private:
+  // Names are dense, but the states of a binary program are its addresses
+  // (and the states derived from them, far above): those go to a hash map.
+  static constexpr Name kDense = 1 << 20;
+
+  void clear() {
+    by_name_.clear();
+    sparse_.clear();
+  }
+
   void sync(Cell* head) {
     if (!head) {
-      by_name_.clear();
+      clear();
       head_id_ = 0;
       return;
     }
@@ -53,11 +66,15 @@ class ListIndex {
       newer.push_back(c);
       c = c->next;
     }
-    if (!c) by_name_.clear();
+    if (!c) clear();
     // Oldest first, so that the cell nearest the head wins, as a walk finds it.
     for (auto it = newer.rbegin(); it != newer.rend(); ++it) {
       const Name n = (*it)->*kName;
       if (n < 0) continue;
+      if (n >= kDense) {
+        sparse_[n] = *it;
+        continue;
+      }
       if (static_cast<size_t>(n) >= by_name_.size()) by_name_.resize(static_cast<size_t>(n) * 2 + 64);
       by_name_[n] = *it;
     }
@@ -66,6 +83,7 @@ class ListIndex {
 
   int head_id_ = 0;
   std::vector<Cell*> by_name_;
+  std::unordered_map<Name, Cell*> sparse_;
 };
 
 ListIndex<ABPDSCtrlLocationStruct, &ABPDSCtrlLocationStruct::state, &ABPDSCtrlLocationStruct::id>

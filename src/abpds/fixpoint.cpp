@@ -969,7 +969,9 @@ void compute_fixpoint(AlternatingBuchiPushdownSystem* abpds) {
       }
   afa.loop_target = final_target();
   for (ABPDSStackList cell = abpds->stackList; cell; cell = cell->next) {
-    AFATransition loop = AFACreateTrans(afa.finalState, DD_NONE, cell->stack, 0, afa.loop_target);
+    // In the binary-code modes transitions read the cell, not its value set.
+    const Name symbol = mc_check_binary ? cell->id : cell->stack;
+    AFATransition loop = AFACreateTrans(afa.finalState, DD_NONE, symbol, 0, afa.loop_target);
     loop->next = afa.loops;
     afa.loops = loop;
     loop->fwdStack = list;

@@ -4,11 +4,13 @@
 #include "abpds/prepare.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "abpds/abpds.h"
 #include "abpds/ctl.h"
 #include "abpds/product.h"
+#include "abpds/seam_binary.h"
 #include "abpds/seam_ltpl.h"
 #include "base/common.h"
 #include "core/expr.h"
@@ -135,8 +137,65 @@ void prepare_true(AlternatingBuchiPushdownSystem* abpds) {
   }
 }
 
+bool prepare_is_ret(FormulaTree p) { return std::strcmp(prepare_text(p->ident), "ret") == 0; }
+
+/// On binary code the symbols are cells, which name no text: an atom holds
+/// at its product state whatever the top. Keeps `bdd`.
+void prepare_binary_hold(AlternatingBuchiPushdownSystem* abpds, Name state, FormulaTree node,
+                         DdNode bdd, PrepareMerge merge) {
+  prepare_loops_at_selected(abpds, state, node);
+  prepare_accept(abpds, state, mc_CTPL ? dd_ref(bdd) : DD_NONE, false, merge);
+}
+
+/// p(…) on binary code: at the instructions of its mnemonic, under the
+/// valuations their operands allow; "ret" also where a walk returned from a
+/// stub.
+void prepare_binary_predicate(AlternatingBuchiPushdownSystem* abpds, FormulaTree p) {
+  const bool ret = prepare_is_ret(p);
+  for (ABPDSCtrlLocation c = abpds->ctrlList; c; c = c->next) {
+    const Name state = create_product_name(c->state, p, 0);
+    if (ret && binary_stub_return_at(c->state)) {
+      const DdNode full = prepare_full();
+      prepare_binary_hold(abpds, state, p, full, prepare_or);
+      dd_deref(CTLBDDMgr, full);
+    }
+    if (binary_reused_at(c->state) || binary_mnemonic_at(c->state, nullptr) != p->ident) continue;
+    const DdNode bdd = binary_predicate_at(p->params, c->state);
+    if (bdd == DD_NONE) continue;
+    prepare_binary_hold(abpds, state, p, bdd, prepare_or);
+    dd_deref(CTLBDDMgr, bdd);
+  }
+}
+
+/// ¬p(…) on binary code: at an instruction of another mnemonic under every
+/// valuation, at one of p's under those its operands leave. Where no
+/// instruction is (the markers, "TOP", imports and the states of their
+/// parameter pops) it holds too, but for "ret", which holds at every stub
+/// return.
+void prepare_binary_negation(AlternatingBuchiPushdownSystem* abpds, FormulaTree neg,
+                             FormulaTree p) {
+  const bool ret = prepare_is_ret(p);
+  for (ABPDSCtrlLocation c = abpds->ctrlList; c; c = c->next) {
+    const Name state = create_product_name(c->state, neg, 0);
+    const Name mnemonic = binary_reused_at(c->state) ? 0 : binary_mnemonic_at(c->state, nullptr);
+    DdNode bdd;
+    if (ret && (!mnemonic || binary_stub_return_at(c->state))) continue;
+    if (mnemonic == p->ident) {
+      bdd = binary_negation_at(p->params, c->state);
+      if (bdd == DD_NONE) continue;
+    } else {
+      bdd = prepare_full();
+    }
+    prepare_binary_hold(abpds, state, neg, bdd, prepare_and);
+    dd_deref(CTLBDDMgr, bdd);
+  }
+}
+
 void prepare_predicate(AlternatingBuchiPushdownSystem* abpds, FormulaTree p) {
-  if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");
+  if (mc_check_binary) {
+    prepare_binary_predicate(abpds, p);
+    return;
+  }
   for (NameTreeList e = mc_atoms; e; e = e->next) {
     if (!prepare_entry_of(e, p)) continue;
     DdNode bdd = DD_NONE;
@@ -233,10 +292,13 @@ void prepare_negated_atom(AlternatingBuchiPushdownSystem* abpds, FormulaTree neg
 }
 
 void prepare_negation(AlternatingBuchiPushdownSystem* abpds, FormulaTree neg) {
-  if (mc_check_binary) common_not_available("binary-code CTPL checking (-l3)");
   FormulaTree p = neg->left;
   if (!prepare_plain_predicate(p)) {
     prepare_negated_regular_predicate(abpds, neg);
+    return;
+  }
+  if (mc_check_binary) {
+    prepare_binary_negation(abpds, neg, p);
     return;
   }
   if (p->count > 0) {

@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "binary/asm.h"
+#include "binary/predicates.h"
 
 AsmSequenceStruct* strategy_pattern_new(Name mnemonic, Name source, Name destination) {
   return create_AsmSequence(
@@ -26,3 +27,23 @@ void strategy_patterns_store(int strategy, AsmSequenceStruct* list, int count) {
 }
 
 void strategy_patterns_free(AsmSequenceStruct* list) { delete_AsmSequence(list, 0); }
+
+bool binary_stub_return_at(Name state) { return predicate_stub_return_at(state); }
+
+bool binary_reused_at(Name state) { return predicate_reused_at(state); }
+
+Name binary_mnemonic_at(Name state, bool* operands) {
+  return predicate_mnemonic_at(state, operands);
+}
+
+DdNode binary_predicate_at(ParamListStruct* list, Name state) {
+  return predicate_bdd_at(list, state);
+}
+
+DdNode binary_negation_at(ParamListStruct* list, Name state) {
+  return predicate_negation_at(list, state);
+}
+
+int binary_guard_at(ParamListStruct* list, Name state, bool expansion) {
+  return predicate_guard_at(list, state, expansion);
+}

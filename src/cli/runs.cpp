@@ -1,6 +1,7 @@
 // cli/runs.cpp: the reachability and LTL runs: read the target or formula and the
 // model in the order the rule insertion needs, then saturate and report; the
-// CTL run; the emptiness run of an alternating system; and the LTPL run.
+// CTL run; the emptiness run of an alternating system; the LTPL run; and the
+// CTPL and LTPL runs on executables.
 #include "cli/runs.h"
 
 #include <cstdio>
@@ -14,7 +15,10 @@
 #include "abpds/formula.h"
 #include "abpds/prepare.h"
 #include "base/common.h"
+#include "binary/collapse.h"
+#include "binary/drivers.h"
 #include "binary/modelling.h"
+#include "binary/program.h"
 #include "boolprog/bptrans.h"
 #include "core/ba.h"
 #include "core/bdd.h"
@@ -40,18 +44,27 @@ namespace {
 const common_start_values<mc_binpro> runs_start;
 
 /// The steps both binary-code runs take before their check: the program
-/// model of `src`, its collapse under -A, and under -o the translated model
-/// instead of a check (which ends the run; `announce` under -l5).
-void runs_binary_model(const char* src, bool announce) {
+/// model of `src`, its collapse under -A (listed), and under -o the
+/// translated model instead of a check (which ends the run; `announce` under
+/// -l5). The collapse keeps what `formula` names.
+void runs_binary_model(const char* src, FormulaTree formula, bool announce) {
   binary_read_program(src);
-  if (mc_abstraction) common_not_available("the collapse abstraction (-A)");
+  if (mc_abstraction) collapse_program(formula);
   if (mc_Output_PDS) binary_output_model(src, announce);
 }
 
-/// The LTPL run on an executable (-l5), once the formula is read.
+/// The LTPL run on an executable (-l5), once the formula is read: the
+/// instruction count is logged before the verdict.
 void run_binary_ltpl(const char* src) {
-  runs_binary_model(src, true);
-  common_not_available("binary-code LTPL checking (-l5)");
+  runs_binary_model(src, ltplTree, true);
+  common_log("   %d    ", location_num);
+  if (checking_binary_LTPL()) {
+    common_log("   Yes    ");
+    printf("\n  The Binary code %s satisfies the specification.  \n\n", src);
+  } else {
+    common_log("   No    ");
+    printf("\n  The Binary code %s does not satisfy the specification.  \n\n", src);
+  }
 }
 
 void runs_read_model(const char* src) {
@@ -209,8 +222,22 @@ void run_emptiness(const char* src) {
 
 void run_binary_ctpl(const char* src, const char* formfile) {
   build_ctl_formula(formfile);
-  runs_binary_model(src, false);
-  common_not_available("binary-code CTPL checking (-l3)");
+  runs_binary_model(src, ctlTree, false);
+  if (checking_binary()) {
+    common_log("   Yes    ");
+    printf("\n Y(^o^)Y The Binary code %s satisfies the specification. Y(^o^)Y\n\n", src);
+  } else {
+    common_log("   No    ");
+    printf("\n  The Binary code %s does not satisfy the specification.  \n\n", src);
+  }
+  if (mc_abstraction) {
+    printf("The number of instructions: %d, after the collapse abstraction: %d.\n", location_num,
+           location_num_abstraction);
+  } else {
+    printf("The number of instructions: %d. \n", location_num);
+  }
+  // The count follows the verdict here; the LTPL run logs it first.
+  common_log("   %d    ", location_num);
 }
 
 void run_ltpl(const char* src, const char* formfile) {

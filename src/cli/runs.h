@@ -55,18 +55,24 @@ void run_emptiness(const char* src);
 
 /// The CTPL run on an executable (-l3): reads the formula file `formfile`
 /// (build_ctl_formula), then the program model of the executable `src`
-/// (binary_read_program); with -o writes the translated model and ends with
-/// status 1; otherwise stops there, refused. Every failure is fatal.
+/// (binary_read_program); with -A collapses and lists the program; with -o
+/// writes the translated model and ends with status 1; otherwise checks the
+/// entries (checking_binary), tells the verdict with the run log's column
+/// "   Yes    " or "   No    ", then the instruction count, printed and
+/// logged after the verdict. Every failure is fatal.
 void run_binary_ctpl(const char* src, const char* formfile);
 
 /// The LTPL run (-l4, -l5, -l7): reads the formula file `formfile`
 /// (build_ltpl_formula); under -l5 goes on with the program model of the
-/// executable `src` (binary_read_program), writes the translated model with
-/// -o ("%s,,  %s\n" first; status 1) and is refused otherwise. Otherwise reads the
+/// executable `src` (binary_read_program), collapsed and listed with -A,
+/// writes the translated model with -o ("%s,,  %s\n" first; status 1) and
+/// otherwise logs the instruction count, checks the entries
+/// (checking_binary_LTPL) and tells the verdict with the column "   Yes    "
+/// or "   No    ". Otherwise reads the
 /// model `src` (build_epds, through the front ends under -g and -l7), expands
 /// the quantifiers when the formula holds a universal one or with -n
 /// (printing the formula before and after), builds and lists the formula's
-/// automaton and is refused at the product check. Sets mc_poststar: the
+/// automaton and checks the product (translate2LTLPDS). Sets mc_poststar: the
 /// product is checked by post*, whatever -pB said. Fatal: "No LTPL formual
 /// found!\n" when no formula is read or the expansion leaves none.
 void run_ltpl(const char* src, const char* formfile);

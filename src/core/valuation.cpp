@@ -16,7 +16,7 @@ namespace {
 
 // Value sets by handle and list elements by cell id; slot 0 stays empty so
 // that 0 is never a handle or a cell.
-std::vector<std::unique_ptr<std::set<int>>> valuation_sets(1);
+std::vector<std::unique_ptr<ValuationValues>> valuation_sets(1);
 std::vector<ValList> valuation_cells(1, nullptr);
 
 /// The constinit globals of valuation.h, as they stand at start-up.
@@ -78,11 +78,11 @@ DdNode valuation_encode(int k, int i) {
 // ---- value sets --------------------------------------------------------------
 
 int valuation_set_new() {
-  valuation_sets.push_back(std::make_unique<std::set<int>>());
+  valuation_sets.push_back(std::make_unique<ValuationValues>());
   return static_cast<int>(valuation_sets.size() - 1);
 }
 
-std::set<int>& valuation_set(int handle) {
+ValuationValues& valuation_set(int handle) {
   assert(handle > 0 && static_cast<size_t>(handle) < valuation_sets.size());
   assert(valuation_sets[static_cast<size_t>(handle)]);
   return *valuation_sets[static_cast<size_t>(handle)];
@@ -147,7 +147,7 @@ ValList createVal(Name value, ValList list) {
 }
 
 ValList createOperVal(int value, ValList list) {
-  const std::set<int>& set = valuation_set(value);
+  const ValuationValues& set = valuation_set(value);
   for (ValList v = list; v; v = v->next) {
     if (v->name == value) return list;  // the very set the list holds already
     if (valuation_set(v->name) == set) {
@@ -203,7 +203,7 @@ int findValIndex(ValList list, Name name) {
 }
 
 int findOperValIndex(ValList list, int name) {
-  const std::set<int>& set = valuation_set(name);
+  const ValuationValues& set = valuation_set(name);
   int i = 0;
   for (ValList v = list; v; v = v->next, i++) {
     if (v->name == name || valuation_set(v->name) == set) return i;
@@ -317,6 +317,10 @@ DdNode build_var_bdd(Name variable, Name value) {
   } else {
     index = findValIndex(abpdsValList, value);
   }
+  return valuation_encode(findVarIndex(ctlQuantVarList, variable), index);
+}
+
+DdNode build_index_bdd(Name variable, int index) {
   return valuation_encode(findVarIndex(ctlQuantVarList, variable), index);
 }
 

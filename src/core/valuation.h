@@ -3,6 +3,8 @@
 // which a set of valuations of those variables is one BDD.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -58,10 +60,52 @@ inline constinit int mc_stack_variable = 0;
 
 // ---- value sets of the binary-code modes -------------------------------------
 
+/// The elements of a value set. They are 64-bit: numbers keep their 32-bit
+/// values, while "TOP", the bottom markers and register identities are
+/// 2^32 + their Name, so that no pushed constant can be taken for them.
+/// Code that still reads the elements as int sees each one cut to its low 32
+/// bits (a handle value as its Name), through the conversions below.
+class ValuationValues : public std::set<int64_t> {
+ public:
+  ValuationValues() = default;
+  ValuationValues(const std::set<int64_t>& values) : std::set<int64_t>(values) {}
+  ValuationValues(const std::set<int>& values) : std::set<int64_t>(values.begin(), values.end()) {}
+  ValuationValues& operator=(const std::set<int64_t>& values) {
+    std::set<int64_t>::operator=(values);
+    return *this;
+  }
+  ValuationValues& operator=(std::initializer_list<int64_t> values) {
+    std::set<int64_t>::operator=(values);
+    return *this;
+  }
+  ValuationValues& operator=(const std::set<int>& values) {
+    std::set<int64_t>::operator=(std::set<int64_t>(values.begin(), values.end()));
+    return *this;
+  }
+  operator std::set<int>() const {
+    std::set<int> narrow;
+    for (int64_t v : *this) narrow.insert(static_cast<int>(static_cast<uint32_t>(v)));
+    return narrow;
+  }
+  friend bool operator==(const ValuationValues& a, const ValuationValues& b) {
+    return static_cast<const std::set<int64_t>&>(a) == static_cast<const std::set<int64_t>&>(b);
+  }
+  friend bool operator==(const ValuationValues& a, const std::set<int64_t>& b) {
+    return static_cast<const std::set<int64_t>&>(a) == b;
+  }
+  friend bool operator==(const ValuationValues& a, const std::set<int>& b) {
+    return a == ValuationValues(b);
+  }
+};
+
+/// The element standing for the Name `handle` ("TOP", a bottom marker, a
+/// register): 2^32 + handle.
+constexpr int64_t valuation_handle_value(Name handle) { return (int64_t{1} << 32) + handle; }
+
 /// A new empty value set; returns its handle, dense from 1 and never reused.
 int valuation_set_new();
 /// The set of `handle`, which must be alive.
-std::set<int>& valuation_set(int handle);
+ValuationValues& valuation_set(int handle);
 /// Clears and destroys the set of `handle`.
 void valuation_set_destroy(int handle);
 /// Whether `handle` names a set that has not been destroyed.
@@ -166,6 +210,9 @@ void init_CTL_BDD_Manager();
 /// binary-code or API-usage modes, else its position in abpdsValList. A value
 /// missing from its domain gives CTLEmptyset. Returns a referenced BDD.
 DdNode build_var_bdd(Name variable, Name value);
+/// The valuations in which the registered variable `variable` has the value
+/// index `index` (CTLEmptyset for an index below 0). Returns a referenced BDD.
+DdNode build_index_bdd(Name variable, int index);
 /// The valuations under which the parameter tuple `list1` matches the value
 /// tuple `list2` (same length, variables registered): a constant matches an
 /// equal value, "TOP" any value, a variable the value's index in abpdsValList.

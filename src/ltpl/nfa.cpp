@@ -261,10 +261,10 @@ NFA productnfaforNUMBER(Name a) {
     return nfa;
   }
   // A constant stands for every cell whose value set can hold it.
-  const int number = static_cast<int>(std::strtol(name_globals_array[a], nullptr, 10));
-  const Name top = name_create("TOP");
+  const int64_t number = std::strtoll(name_globals_array[a], nullptr, 10);
+  const int64_t top = valuation_handle_value(name_create("TOP"));
   auto holds = [&](int set) {
-    const std::set<int>& values = valuation_set(set);
+    const ValuationValues& values = valuation_set(set);
     return values.count(number) || values.count(top);
   };
   if (mc_LTPL) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "abpds/abpds.h"
+#include "abpds/seam_binary.h"
 #include "base/common.h"
 #include "core/ba.h"
 #include "core/expr.h"
@@ -82,12 +83,37 @@ bool product_prop_holds(NameTreeList e, FormulaTree p, Name state, Name symbol) 
   return check_prop_consistent(p->params, e->valList) != 0;
 }
 
+/// The literal guard of an instruction predicate at a move from the
+/// instruction address `state`, as product_literal.
+bool product_binary_literal(std::string& out, bool& opened, FormulaTree p, bool negated,
+                            Name state) {
+  const bool ret = std::strcmp(product_text(p->ident), "ret") == 0;
+  if (ret && binary_stub_return_at(state)) return !negated;
+  bool operands = false;
+  const Name mnemonic = binary_reused_at(state) ? 0 : binary_mnemonic_at(state, &operands);
+  // Where no instruction is, "ret" cannot be denied either: the walk returns there.
+  if (!mnemonic && ret) return false;
+  if (mnemonic != p->ident) return negated;
+  if (!operands && !p->params) return !negated;
+  common_strbuf_new();
+  if (!binary_guard_at(p->params, state, mc_LTPL2LTL || mc_LTPL2LTLExist)) return negated;
+  const std::string constraints = common_strbuf;
+  // Constants alone decide: nothing is left to constrain.
+  if (constraints.empty()) return !negated;
+  out += opened ? "&" : "( ";
+  opened = true;
+  out += negated ? "!( " : "( ";
+  out += constraints + ") ";
+  return true;
+}
+
 /// Appends the literal guard of the predicate `p` (negated when `negated`) at
 /// a move from (state, symbol) to `out`; `opened` tells whether something was
 /// written before. False when the literal cannot hold there: the rule is
 /// dropped.
 bool product_literal(std::string& out, bool& opened, FormulaTree p, bool negated, Name state,
                      Name symbol) {
+  if (mc_check_binary) return product_binary_literal(out, opened, p, negated, state);
   bool holds = false;
   bool unconditional = false;
   std::vector<std::string> alternatives;

@@ -43,11 +43,11 @@ char* regsub_join(char* e, char op, char* f) {
 /// A constant of the binary-code modes: the union of the cells whose value
 /// set holds its number or "TOP".
 std::string regsub_cells(Name a) {
-  const int number = static_cast<int>(std::strtol(name_globals_array[a], nullptr, 10));
-  const Name top = name_create("TOP");
+  const int64_t number = std::strtoll(name_globals_array[a], nullptr, 10);
+  const int64_t top = valuation_handle_value(name_create("TOP"));
   std::string text;
   for (ValList v = abpdsStackValList; v; v = v->next) {
-    const std::set<int>& values = valuation_set(v->name);
+    const ValuationValues& values = valuation_set(v->name);
     if (!values.count(number) && !values.count(top)) continue;
     text += (text.empty() ? "(" : "+") + std::to_string(v->cell);
   }

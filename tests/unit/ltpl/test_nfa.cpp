@@ -397,7 +397,7 @@ TEST_F(NfaTest, StatesAreNumberedOnceForTheRun) {
 TEST_F(NfaTest, BinaryConstantsStandForTheCellsThatCanHoldThem) {
   mc_check_binary = 1;
   mc_abpds = ABPDSInitial();
-  auto cell = [](std::set<int> values) {
+  auto cell = [](std::set<int64_t> values) {
     const int set = valuation_set_new();
     valuation_set(set) = values;
     return ABPDSInsert2StackList(&mc_abpds.stackList, set)->id;
@@ -434,7 +434,7 @@ TEST_F(NfaTest, BinaryConstantsStandForTheCellsThatCanHoldThem) {
   EXPECT_FALSE(nfa_accepts(one_only, {two}));
   deleteNFA(one_only, 0);
   // A cell that may hold anything holds every constant.
-  cell({name_create("TOP")});
+  cell({valuation_handle_value(name_create("TOP"))});
   NFA any = parse("7");
   ASSERT_NE(any, nullptr);
   EXPECT_EQ(any->trans->next, nullptr);

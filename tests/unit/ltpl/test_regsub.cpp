@@ -83,9 +83,9 @@ TEST_F(RegsubTest, BinaryConstantsBecomeTheirCells) {
   mc_LTPL = 1;
   const Name x = stack_variable("x");
   // Three cells: {5}, {5, 6}, {7}; the list is newest first.
-  auto cell = [](std::initializer_list<int> values) {
+  auto cell = [](std::initializer_list<int64_t> values) {
     const int set = valuation_set_new();
-    for (int v : values) valuation_set(set).insert(v);
+    for (int64_t v : values) valuation_set(set).insert(v);
     abpdsStackValList = valuation_cell_new(set, abpdsStackValList);
     return abpdsStackValList->cell;
   };
@@ -98,7 +98,7 @@ TEST_F(RegsubTest, BinaryConstantsBecomeTheirCells) {
   EXPECT_EQ(sub("9", valuation), "false");
   EXPECT_EQ(sub("x.9", valuation), "(" + std::to_string(c56) + ".false)");
   // "TOP" may hold any value.
-  cell({name_create("TOP")});
+  cell({valuation_handle_value(name_create("TOP"))});
   const int top = abpdsStackValList->cell;
   EXPECT_EQ(sub("9", valuation), "(" + std::to_string(top) + ")");
   deleteVal(abpdsStackValList);

@@ -1,0 +1,2 @@
+
+prog.exe     box.ctpl       No       9    

@@ -1,0 +1,1 @@
+-s0 -l3 -A -o prog.exe exit.ctpl

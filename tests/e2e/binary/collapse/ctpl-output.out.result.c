@@ -1,0 +1,2 @@
+
+prog.exe     exit.ctpl    

@@ -1,0 +1,1 @@
+-s0 -l3 --depth2 deep.exe exit.ctpl

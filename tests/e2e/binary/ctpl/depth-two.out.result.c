@@ -1,0 +1,2 @@
+
+deep.exe     exit.ctpl       Yes       8    

@@ -1,0 +1,1 @@
+-s4 -l3 prog.exe box.ctpl

@@ -1,0 +1,2 @@
+
+prog.exe     keyword-box.ctpl       No       9    

@@ -1,0 +1,1 @@
+-s0 -l3 -I1 prog.exe keyword-exit.ctpl

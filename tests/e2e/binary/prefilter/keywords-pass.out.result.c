@@ -1,0 +1,2 @@
+
+prog.exe     keyword-exit.ctpl       Yes       9    

@@ -1,0 +1,1 @@
+-s0 -l5 -I1 prog.exe keyword-box.ltpl

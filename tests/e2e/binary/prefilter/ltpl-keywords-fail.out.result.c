@@ -1,0 +1,2 @@
+
+prog.exe     keyword-box.ltpl       9       No    

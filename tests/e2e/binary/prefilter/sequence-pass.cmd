@@ -1,0 +1,1 @@
+-s0 -l3 -I2 prog.exe sequence.ctpl

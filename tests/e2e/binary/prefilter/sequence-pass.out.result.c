@@ -1,0 +1,2 @@
+
+prog.exe     sequence.ctpl       Yes       9    

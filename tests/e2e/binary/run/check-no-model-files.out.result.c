@@ -1,0 +1,2 @@
+
+prog.exe     f.ctpl       Yes       9    

@@ -1,0 +1,1 @@
+-s0 -l3 pop3.exe ret.ctpl

@@ -1,0 +1,2 @@
+
+pop3.exe     ret.ctpl       No       4    

@@ -1,0 +1,1 @@
+-s0 -l5 pop5.exe ret.ltpl
