@@ -138,7 +138,7 @@ bool drivers_ltpl_entry(int entry, const std::vector<Name>& free) {
   if (!mc_mgr) init_cudd();
   asm2pds_entry(entry);
   bool expanded = false;
-  if (mc_LTPL2LTLExist || mc_LTPL2LTL || !free.empty()) {
+  if (mc_LTPL2LTLExist || mc_LTPL2LTL || !free.empty() || expand_needed(ltplTree)) {
     // The expansion frees and rewrites the nodes it is given: the first entry
     // checked keeps a copy of the formula as read and expands another; the
     // later ones expand copies of the kept one.

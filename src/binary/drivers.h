@@ -1,6 +1,6 @@
 // binary/drivers.h: the checks of an executable, entry by entry: the CTPL
 // check on the alternating translation (-l3) and the LTPL check on the
-// pushdown translation (-l5). An executable satisfies a specification when it
+// pushdown translation (-l5). An executable satisfies a formula when it
 // holds from one of its procedure entries.
 #pragma once
 

@@ -256,7 +256,7 @@ void run_ltpl(const char* src, const char* formfile) {
   const std::vector<Name> free = expand_free_variables(ltplTree);
   mc_oper_variable += static_cast<int>(free.size());
   build_epds(src);
-  if (mc_LTPL2LTLExist || mc_LTPL2LTL || !free.empty()) {
+  if (mc_LTPL2LTLExist || mc_LTPL2LTL || !free.empty() || expand_needed(ltplTree)) {
     runs_print_ltpl(1);
     // The expansion frees and rewrites the nodes it is given; the reader's
     // nodes are shared among themselves.

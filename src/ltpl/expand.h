@@ -22,11 +22,25 @@ typedef std::map<int, int> LTPLValuation;
 /// value set, also under the empty valuation. Equal nodes of the result are
 /// one node: the first one met of the expansion's buffer.
 ///
+/// Without mc_LTPL2LTL an E stays for the tableau unless the product's one
+/// variable per name could not hold it: an E that may be opened at two
+/// positions of a run (under the left operand of a U, under an R, or in
+/// instances of an A that may hold at different positions) and whose body
+/// looks ahead over its variable (a temporal operator over it), and every E
+/// over a name that two distinct E quantifiers may bind at one position, is
+/// expanded as with mc_LTPL2LTL. A kept E's variable is not given the value of
+/// an enclosing quantifier over the same name.
+///
 /// Takes `ftree`: it changes nodes in place and frees the quantifier nodes it
 /// expands and the nodes it finds an equal of, so `ftree` must share no node
 /// with itself or any formula still in use; pass an ftree_deep_copy. Fatal
 /// "Unknow token in LTPL formula!\n" for a token outside the LTPL normal form.
 FormulaTree formulaNormalize(FormulaTree ftree, LTPLValuation valuation);
+
+/// Whether formulaNormalize would expand an E quantifier of `tree` that
+/// mc_LTPL2LTL does not ask for (see there): the run has to expand `tree` then
+/// even when it holds no A. Reads the domains for the A it holds.
+bool expand_needed(FormulaTree tree);
 
 /// The variables that occur as predicate arguments of `tree` outside every
 /// quantifier that binds them, each once, in the order first met (left
