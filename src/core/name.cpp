@@ -28,14 +28,16 @@ HashTable<NameChains> name_chains() {
   return HashTable<NameChains>(name_globals_hash, name_current_size);
 }
 
-// Characters count as signed bytes, so bytes above 127 hash as negative values.
-// The empty text keeps the start value 1.
+// FNV-1a over every byte. A hash that doubles at each character keeps only
+// the last 32 of them, and the product names of one subformula differ in
+// their first characters: all of them would share one chain.
 unsigned long name_hash(const char* text) {
-  uint32_t h = 1;
+  uint32_t h = 2166136261u;
   for (const char* p = text; *p; p++) {
-    h = 2 * (h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*p))));
+    h ^= static_cast<unsigned char>(*p);
+    h *= 16777619u;
   }
-  return h % 200003;
+  return h;
 }
 
 constexpr long name_array_step = 1024;

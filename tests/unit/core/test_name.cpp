@@ -75,20 +75,20 @@ TEST_F(NameTest, StarIsHandleZeroAndHandlesAreDense) {
   expect_chains_sound();
 }
 
-TEST_F(NameTest, TextsHashAsSignedBytesWrappingAt32Bits) {
+TEST_F(NameTest, TextsHashOverEveryByte) {
   struct Case {
     const char* text;
     unsigned long hash;
   };
   const Case cases[] = {
-      {"", 1},
-      {"*", 86},
-      {"a", 196},
-      {"ab", 588},
-      {"\xff", 0},
-      {"a\x80", 136},  // bytes above 127 are negative
-      {"\xe9t\xe9", 242},
-      {"abcdefghijklmnopqrstuvwxyz0123456789", 149159},  // wraps, then mod 200003
+      {"", 2166136261u},
+      {"*", 789356349u},
+      {"a", 3826002220u},
+      {"ab", 1294271946u},
+      {"\xff", 2047574606u},
+      {"a\x80", 2871368132u},
+      {"\xe9t\xe9", 2745047931u},
+      {"abcdefghijklmnopqrstuvwxyz0123456789", 1981843661u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
