@@ -183,12 +183,13 @@ info() {
 # run that printed the automaton is "listed", with its states (the pairs the
 # listing names) and transitions.
 listed() {
-    local states transitions
-    if [ "$(cat rc)" = 1 ] && grep -q 'the LTPL product check is not available' err; then
+    local states transitions v
+    if grep -q -- '--->' out; then
         transitions=$(grep -c -- '--->' out)
         states=$(grep -- '--->' out | awk '{ print $1; print $(NF - 1) }' |
                  sed 's/;$//' | sort -u | wc -l)
-        echo "listed, $states states, $transitions transitions"
+        v=$(sed -n 's/^\(YES\|NO\)\.$/\1/p' out | tail -n 1)
+        echo "listed, $states states, $transitions transitions${v:+, $v}"
     else
         verdict -
     fi
