@@ -5,54 +5,16 @@
 // twin writes each P('c) as the disjunction of the control states at which
 // the model gives P(c), and R as V.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
+#include "ltpl_runner.h"
 #include "testutil.h"
 
 namespace {
 
-struct Verdict {
-  int answer = -1;  ///< 1 "YES.", 0 "NO.", -1 neither
-  int status = -1;
-  std::string out, err;
-};
-
-/// Runs the program on `args` in the working directory; the answer is the
-/// last "YES."/"NO." line of its output.
-Verdict run(const std::vector<std::string>& args) {
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("run.out", "w", stdout) || !freopen("run.err", "w", stderr)) _exit(99);
-    std::vector<std::string> words{STACKSAT_PROGRAM};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(98);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Verdict v;
-  v.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  v.out = testutil::read_file("run.out");
-  v.err = testutil::read_file("run.err");
-  for (size_t from = 0; from < v.out.size();) {
-    const size_t end = v.out.find('\n', from);
-    const std::string line = v.out.substr(from, end == std::string::npos ? end : end - from);
-    if (line == "YES.") v.answer = 1;
-    if (line == "NO.") v.answer = 0;
-    if (end == std::string::npos) break;
-    from = end + 1;
-  }
-  return v;
-}
+using ltpltest::Verdict;
+using ltpltest::run;
 
 bool spin_available() {
   for (const char* dir : {"/usr/bin/spin", "/usr/local/bin/spin", "/bin/spin"})

@@ -5,9 +5,6 @@
 // (keeping the stack below), and it passes an accepting product state of
 // "ltl.tmp".
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <regex>
@@ -17,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ltpl_runner.h"
 #include "testutil.h"
 
 namespace {
@@ -24,23 +22,9 @@ namespace {
 /// Runs the program on `args` in the working directory; returns its status and
 /// leaves its standard output in `out`.
 int run(const std::vector<std::string>& args, std::string& out) {
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("run.out", "w", stdout) || !freopen("run.err", "w", stderr)) _exit(99);
-    std::vector<std::string> words{STACKSAT_PROGRAM};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(98);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  out = testutil::read_file("run.out");
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const ltpltest::Verdict v = ltpltest::run(args);
+  out = v.out;
+  return v.status;
 }
 
 std::vector<std::string> words_of(const std::string& text) {
