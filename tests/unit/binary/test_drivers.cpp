@@ -346,6 +346,8 @@ class BinaryRunsTest : public testing::Test {
     std::filesystem::copy(exe, run + "/" + exe);
     std::filesystem::copy(exe + ".fx", run + "/" + exe + ".fx",
                           std::filesystem::copy_options::recursive);
+    if (std::filesystem::exists("stubs"))
+      std::filesystem::copy("stubs", run + "/stubs", std::filesystem::copy_options::recursive);
     testutil::write_file(run + "/f.spec", text + "\n");
     const std::string path = std::filesystem::absolute(run + "/bin").string() + ":/usr/bin:/bin";
     const pid_t pid = fork();
@@ -551,3 +553,39 @@ TEST_F(BinaryRunsTest, QuantifiersAsTheirExpansions) {
 }
 
 }  // namespace
+
+// The instruction and regular predicates on the sample program of the
+// end-to-end cases (its listing, states, imports and API definitions).
+TEST_F(BinaryRunsTest, PredicatesOnTheSampleProgram) {
+  const std::string sample = source_path("tests/e2e/binary/ctpl");
+  const auto all = std::filesystem::copy_options::recursive;
+  std::filesystem::copy(sample + "/prog.exe", "prog.exe");
+  std::filesystem::copy(sample + "/prog.exe.fx", "prog.exe.fx", all);
+  std::filesystem::copy(sample + "/stubs", "stubs", all);
+  struct Case {
+    const char* formula;
+    int satisfies;
+  };
+  const Case cases[] = {
+      {"EF call('ExitProcess)", 1},
+      {"EF call('MessageBoxA)", 0},
+      {"EF (pushl('0) && EX call('ExitProcess))", 1},
+      {"EF (pushl('5) && EX call('ExitProcess))", 0},
+      {"Eo x EF (pushl(x) && EX call('ExitProcess))", 1},
+      {"Ao x EF (pushl(x) && EX call('ExitProcess))", 0},
+      {"EF ret", 1},
+      {"AG !ret", 0},
+      {"AG !call('MessageBoxA)", 1},
+      {"AG !call('ExitProcess)", 1},
+      {"EF pushl(*)", 1},
+      {"Eo x EF popl(x)", 1},
+      {"EF !pushl('5)", 1},
+      {"EF movl('5, 'eax)", 0},
+      {"Eo x movl(x, 'eax)", 0},
+      {"Ao x movl(x, 'eax)", 1},
+      // The return address 0x401008 is on top at the stub.
+      {"EF #4198408.(|)*#", 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(verdict({"-l3"}, "prog.exe", c.formula), c.satisfies) << c.formula;
+}
