@@ -1,0 +1,1 @@
+-s0 -d -l3 prog.exe exit.ctpl
