@@ -589,3 +589,30 @@ TEST_F(BinaryRunsTest, PredicatesOnTheSampleProgram) {
   for (const Case& c : cases)
     EXPECT_EQ(verdict({"-l3"}, "prog.exe", c.formula), c.satisfies) << c.formula;
 }
+
+// Regular predicates over the cells of a program that pushes only constants:
+// entry 00401000 pushes 7, entry 00401010 pushes 5. A constant that no cell
+// can hold never holds, and its negation always does.
+TEST_F(BinaryRunsTest, RegularPredicatesOverConstantCells) {
+  testutil::write_file("consts.exe", "MZ stand-in executable\n");
+  std::filesystem::create_directories("consts.exe.fx");
+  testutil::write_file("consts.exe.fx/jak.asm",
+                       "0x00401000: pushl $0x7\n0x00401002: popl %eax\n0x00401003: ret\n\n"
+                       "0x00401010: pushl $0x5\n0x00401012: popl %eax\n0x00401013: ret\n");
+  testutil::write_file("consts.exe.fx/import_API.lst", kImports);
+  testutil::write_file("consts.exe.fx/import_code.lst",
+                       ".text:00401000 ; Segment type: Pure code\n");
+  struct Case {
+    const char* formula;
+    int satisfies;
+  };
+  const Case cases[] = {
+      {"EF #5.(|)*#", 1},     // at the second entry
+      {"EF #77.(|)*#", 0},    // no cell holds 77
+      {"AG !#77.(|)*#", 1},
+      {"EF !#77.(|)*#", 1},
+      {"AG !#5.(|)*#", 1},    // at the first entry
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(verdict({"-l3"}, "consts.exe", c.formula), c.satisfies) << c.formula;
+}
