@@ -247,6 +247,7 @@ void run_ltpl(const char* src, const char* formfile) {
   build_ltpl_formula(formfile);
   if (!ltplTree) common_error("No LTPL formual found!\n");
   mc_binpro = src;
+  product_binary_name = src;
   if (mc_check_binary) {
     run_binary_ltpl(src);
     return;

@@ -3,6 +3,7 @@
 #include "ltpl/product.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 #include "abpds/seam_binary.h"
 #include "base/common.h"
 #include "core/ba.h"
+#include "core/bdd.h"
 #include "core/expr.h"
 #include "core/ftree.h"
 #include "core/mcheck.h"
@@ -30,13 +32,35 @@ namespace {
 constexpr const char* kProductFile = "tmp2.pds";
 constexpr const char* kClaimFile = "ltl.tmp";
 
+const common_start_values<product_binary_name> product_start;
+
 const char* product_text(Name n) { return name_globals_array[n]; }
+
+/// A model control state as the product names it: in binary mode an
+/// instruction address (or a derived state), "p" and 8 hexadecimal digits.
+std::string product_model_state(Name q) {
+  if (!mc_check_binary) return product_text(q);
+  char* hex = Dec2Hex(q);
+  std::string text = std::string("p") + hex;
+  free(hex);
+  return text;
+}
 
 std::string product_state(Name q, int state, int counter) {
   char buf[32];
   snprintf(buf, sizeof buf, "@%d_%d", state, counter);
-  return std::string(product_text(q)) + buf;
+  return product_model_state(q) + buf;
 }
+
+/// A model stack symbol as the product names it: in binary mode a stack cell,
+/// "p" and its dense id.
+std::string product_stack_text(Name y) {
+  if (!mc_check_binary) return product_text(y);
+  return "p" + std::to_string(y);
+}
+
+/// The stack symbol an element of abpdsStackValList stands for in the rules.
+Name product_list_symbol(ValList v) { return mc_check_binary ? v->cell : v->name; }
 
 /// The variables of the product, in ctlQuantVarList order.
 std::vector<Name> product_variables() {
@@ -230,7 +254,7 @@ bool product_step_guard(std::string& out, int from, const std::vector<Name>& var
 // ---- the stack automaton of the regular predicates -------------------------------
 
 std::string product_symbol(Name v, Name e) {
-  return std::string(product_text(v)) + "@" + product_text(e);
+  return product_stack_text(v) + "@" + product_text(e);
 }
 
 int product_symbol_code(Name v) { return findStackValIndex(abpdsStackValList, v) + abpdsValNum; }
@@ -278,10 +302,11 @@ void product_efa_rules(std::string& out, std::set<int>& written, PushdownSystem*
     if (!product_step_guard(guard, t->from_state, vars)) return;
     for (int e : reach)
       for (ValList v = abpdsStackValList; v; v = v->next) {
-        if (t->from_state != 0 && (Inconsistent_efa_state(mc_EFA, s1, e, v->name) ||
-                                   Inconsistent_efa_state(mc_EFA, s2, e, v->name)))
+        const Name symbol = product_list_symbol(v);
+        if (t->from_state != 0 && (Inconsistent_efa_state(mc_EFA, s1, e, symbol) ||
+                                   Inconsistent_efa_state(mc_EFA, s2, e, symbol)))
           continue;
-        const std::string y = product_symbol(v->name, e);
+        const std::string y = product_symbol(symbol, e);
         for (ABPDSCtrlLocation q = abpdsStatesList; q; q = q->next) {
           const std::string from = product_state(q->state, t->from_state, t->from_state2);
           const std::string to = product_state(q->state, t->to_state, t->to_state2);
@@ -343,6 +368,15 @@ void product_efa_rules(std::string& out, std::set<int>& written, PushdownSystem*
   }
 }
 
+/// The first character of the peer verdict file, 0 when it cannot be read.
+int product_read_peer_verdict() {
+  FILE* f = fopen(mc_peer_verdict_file, "r");
+  if (!f) return 0;
+  const int c = fgetc(f);
+  fclose(f);
+  return c == EOF ? 0 : c;
+}
+
 void product_write_file(const char* path, const std::string& text) {
   FILE* f = fopen(path, "w");
   if (!f) common_error("cannot open file %s", path);
@@ -353,7 +387,6 @@ void product_write_file(const char* path, const std::string& text) {
 }  // namespace
 
 int translate2LTLPDS(PushdownSystem* pds) {
-  if (mc_check_binary) common_not_available("binary-code LTPL checking (-l5)");
   const std::vector<Name> vars = product_variables();
   std::set<int> written;
   std::string out;
@@ -380,7 +413,7 @@ int translate2LTLPDS(PushdownSystem* pds) {
     out += product_efa_start_stack(pds->start_stack);
   } else {
     for (NameStack s = pds->start_stack; s; s = s->next)
-      out += std::string(" ") + product_text(s->name);
+      out += " " + product_stack_text(s->name);
   }
   out += " > )\n\n";
   written.insert(name_create(start.c_str()));
@@ -402,7 +435,7 @@ int translate2LTLPDS(PushdownSystem* pds) {
         const std::string from = product_state(q->state, t->from_state, t->from_state2);
         const std::string to = product_state(q->state, t->to_state, t->to_state2);
         for (ValList v = abpdsStackValList; v; v = v->next) {
-          const char* y = product_text(v->name);
+          const std::string y = product_stack_text(product_list_symbol(v));
           out += from + " < " + y + " > --> " + to + " < " + y + " > " + guard;
         }
         written.insert(name_create(from.c_str()));
@@ -416,9 +449,9 @@ int translate2LTLPDS(PushdownSystem* pds) {
       if (!product_move_guard(guard, s1, r->from_state, r->from_stack, vars)) continue;
       const std::string from = product_state(r->from_state, t->from_state, t->from_state2);
       const std::string to = product_state(r->to_state, t->to_state, t->to_state2);
-      out += from + " < " + product_text(r->from_stack) + " > --> " + to + " < ";
-      if (r->to_stack1) out += product_text(r->to_stack1);
-      if (r->to_stack2) out += std::string("  ") + product_text(r->to_stack2);
+      out += from + " < " + product_stack_text(r->from_stack) + " > --> " + to + " < ";
+      if (r->to_stack1) out += product_stack_text(r->to_stack1);
+      if (r->to_stack2) out += "  " + product_stack_text(r->to_stack2);
       out += " > " + guard;
       written.insert(name_create(from.c_str()));
       written.insert(name_create(to.c_str()));
@@ -468,7 +501,10 @@ int print_ltl_form(PushdownSystem* pds, std::set<int>& written) {
   // The product is read as an ordinary model against the claim that some
   // accepting product state repeats; the inverse mode swaps the verdict, so
   // "YES." tells that an accepting run exists.
+  const int binary = mc_check_binary;
+  const int abstraction = mc_abstraction;
   mc_LTPL = 0;
+  mc_check_binary = 0;
   mc_abstraction = 0;
   mc_android = 0;
   mc_use_ba = 0;
@@ -478,5 +514,22 @@ int print_ltl_form(PushdownSystem* pds, std::set<int>& written) {
   build_ba("p");
   parse_pds(kProductFile);
   report_poststar(compute_poststar());
+  mc_check_binary = binary;
+  if (!binary) return 0;
+
+  if (product_read_peer_verdict() == '1') {
+    printf("\n Y(^o^)Y The Binary code %s satisfies the specification. Y(^o^)Y\n\n",
+           product_binary_name ? product_binary_name : "");
+    return 1;
+  }
+  // The next entry builds its rules in a manager of its own.
+  pds_delete(&mc_pds);
+  bdd_layout_quit();
+  mc_abstraction = abstraction;
+  mc_LTPL = 1;
+  mc_inverse = 0;
+  ba_delete(&mc_ba);
   return 0;
 }
+
+void ltpl_product_reset() { product_start.restore(); }

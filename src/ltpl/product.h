@@ -7,6 +7,13 @@
 
 #include "core/pds.h"
 
+/// The executable's name as the binary-code verdict of an entry prints it;
+/// set by the run that checks it (-l5). Only forgotten by ltpl_product_reset.
+inline constinit const char* product_binary_name = nullptr;
+
+/// Puts product_binary_name back to start-up (null).
+void ltpl_product_reset();
+
 /// Writes the product of `pds` (always &mc_pds), mc_eba and the formula's
 /// variables (ctlQuantVarList, as integer variables whose values are the
 /// codes of their domains) to "tmp2.pds" and decides it (print_ltl_form).
@@ -20,7 +27,10 @@ int translate2LTLPDS(PushdownSystem* pds);
 /// `written` to "ltl.tmp" (printing "formula : %s\n"), "0" to the peer
 /// verdict file, releases the model, its lists and mc_atoms, switches the
 /// core to its inverse LTL mode and lets post* decide "tmp2.pds"; the verdict
-/// is printed by the report stage. Returns 0 (the binary-code mode, which
-/// returns 1 for a binary that satisfies the formula, is not built yet).
+/// is printed by the report stage. Returns 0, but in binary mode 1 when the
+/// inner run found an accepting run ("1" in the peer verdict file): then it
+/// prints the satisfied line and leaves the product in place. A binary-mode
+/// entry that fails releases the product, the main BDD manager and the claim,
+/// and puts the LTPL modes back for the next entry.
 /// Fatal: "cannot open file ltl.tmp", and the inner run's errors.
 int print_ltl_form(PushdownSystem* pds, std::set<int>& written);

@@ -6,6 +6,7 @@
 #include "ltpl/efa.h"
 #include "ltpl/ltpl.h"
 #include "ltpl/nfa.h"
+#include "ltpl/product.h"
 
 namespace testutil {
 
@@ -17,6 +18,7 @@ inline void reset_ltpl_state() {
   eba_reset();
   efa_reset();
   nfa_reset();
+  ltpl_product_reset();
   ltpl_reset();
   reset_abpds_state();
 }

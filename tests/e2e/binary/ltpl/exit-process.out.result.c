@@ -1,0 +1,2 @@
+
+prog.exe     exit.ltpl       9      Yes    Yes    

@@ -1,0 +1,2 @@
+
+prog.exe     box.ltpl       9      No   No    No    

@@ -1,0 +1,1 @@
+-s0 -l5 -n prog.exe push-any.ltpl

@@ -1,0 +1,1 @@
+-s0 -l5 prog.exe push-any.ltpl
