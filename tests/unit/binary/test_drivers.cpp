@@ -343,15 +343,18 @@ class BinaryRunsTest : public testing::Test {
     std::filesystem::copy_file(tools + "/idal", "bin/idal");
     std::filesystem::copy_file(tools + "/jakstab", "bin/jakstab");
     std::filesystem::copy_file(tools + "/jakstab", "Jakstab/jakstab");
-    for (const Fixture& f : kFixtures) {
-      const std::string exe = std::string(f.name) + ".exe";
-      testutil::write_file(exe, "MZ stand-in executable\n");
-      std::filesystem::create_directories(exe + ".fx");
-      testutil::write_file(exe + ".fx/jak.asm", f.listing);
-      testutil::write_file(exe + ".fx/import_API.lst", kImports);
-      testutil::write_file(exe + ".fx/import_code.lst",
-                           ".text:00401000 ; Segment type: Pure code\n");
-    }
+    for (const Fixture& f : kFixtures) write_program(std::string(f.name) + ".exe", f.listing);
+  }
+
+  /// Writes the executable `exe` with the disassemblers' files of `listing`
+  /// and the shared imports.
+  static void write_program(const std::string& exe, const char* listing) {
+    testutil::write_file(exe, "MZ stand-in executable\n");
+    std::filesystem::create_directories(exe + ".fx");
+    testutil::write_file(exe + ".fx/jak.asm", listing);
+    testutil::write_file(exe + ".fx/import_API.lst", kImports);
+    testutil::write_file(exe + ".fx/import_code.lst",
+                         ".text:00401000 ; Segment type: Pure code\n");
   }
 
   static std::string source_path(const std::string& rel) {
@@ -557,14 +560,8 @@ TEST_F(BinaryRunsTest, FilterThatListsTheWitnessKeepsTheVerdict) {
 // On a program of one entry whose pushes are known constants, quantified
 // formulas give the verdicts of their expansions into those constants.
 TEST_F(BinaryRunsTest, QuantifiersAsTheirExpansions) {
-  testutil::write_file("consts.exe", "MZ stand-in executable\n");
-  std::filesystem::create_directories("consts.exe.fx");
-  testutil::write_file("consts.exe.fx/jak.asm",
-                       "0x00401000: pushl $0x1\n0x00401002: pushl $0x2\n"
-                       "0x00401004: call *0x00402000\n");
-  testutil::write_file("consts.exe.fx/import_API.lst", kImports);
-  testutil::write_file("consts.exe.fx/import_code.lst",
-                       ".text:00401000 ; Segment type: Pure code\n");
+  write_program("consts.exe",
+                "0x00401000: pushl $0x1\n0x00401002: pushl $0x2\n0x00401004: call *0x00402000\n");
   struct Expansion {
     const char* quantified;
     const char* expanded;
@@ -637,14 +634,9 @@ TEST_F(BinaryRunsTest, PredicatesOnTheSampleProgram) {
 // entry 00401000 pushes 7, entry 00401010 pushes 5. A constant that no cell
 // can hold never holds, and its negation always does.
 TEST_F(BinaryRunsTest, RegularPredicatesOverConstantCells) {
-  testutil::write_file("consts.exe", "MZ stand-in executable\n");
-  std::filesystem::create_directories("consts.exe.fx");
-  testutil::write_file("consts.exe.fx/jak.asm",
-                       "0x00401000: pushl $0x7\n0x00401002: popl %eax\n0x00401003: ret\n\n"
-                       "0x00401010: pushl $0x5\n0x00401012: popl %eax\n0x00401013: ret\n");
-  testutil::write_file("consts.exe.fx/import_API.lst", kImports);
-  testutil::write_file("consts.exe.fx/import_code.lst",
-                       ".text:00401000 ; Segment type: Pure code\n");
+  write_program("consts.exe",
+                "0x00401000: pushl $0x7\n0x00401002: popl %eax\n0x00401003: ret\n\n"
+                "0x00401010: pushl $0x5\n0x00401012: popl %eax\n0x00401013: ret\n");
   struct Case {
     const char* formula;
     int satisfies;
