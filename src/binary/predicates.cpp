@@ -124,10 +124,27 @@ DdNode predicates_unless_false(DdNode b) {
   return b;
 }
 
-/// A constant of the expansion mode: its value set, which must equal the
-/// operand's; the wildcard's set matches any operand.
+/// Whether `set` is one of the operand domain's sets, the value the
+/// expansion gave a variable, rather than a constant of the formula that the
+/// expansion made a set.
+bool predicates_domain_set(Name set) {
+  for (ValList v = abpdsValList; v; v = v->next)
+    if (v->name == set) return true;
+  return false;
+}
+
+/// A parameter of the expansion mode: a variable's value set must equal the
+/// operand's; a constant of the formula matches as it does unexpanded (the
+/// operand may hold its value, or "TOP"), so that -n keeps the verdict; the
+/// wildcard's set matches any operand.
 bool predicates_set_matches(Name param, const AsmValueSet& values) {
-  return predicates_wildcard(param, true) || valuation_set(param) == values;
+  if (predicates_wildcard(param, true)) return true;
+  const ValuationValues& set = valuation_set(param);
+  if (predicates_domain_set(param)) return set == values;
+  if (values.count(asm_top_value())) return true;
+  for (int64_t c : set)
+    if (values.count(c)) return true;
+  return false;
 }
 
 bool predicates_ltpl_constant(Name param, const AsmValueSet& values, bool second, bool expansion) {

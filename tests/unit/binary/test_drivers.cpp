@@ -321,9 +321,6 @@ const Apart kApart[] = {
     // The linear walk lets an exit import return, so "ret" holds at it.
     {"exit.exe", "F ret"},
     {"exit.exe", "(!call('MessageBoxA) U ret)"},
-    // Expanded, a constant must equal the whole set of an unknown operand.
-    {"exit.exe", "F pushl('0)"},
-    {"exit.exe", "F pushl('5)"},
 };
 
 bool apart(const std::string& exe, const char* ltpl) {
@@ -517,10 +514,9 @@ TEST_F(BinaryRunsTest, DISABLED_ExitImportDoesNotReturn) {
   EXPECT_EQ(verdict({"-l5"}, "exit.exe", "F ret"), 0);
 }
 
-// "pushl %ebx" with an unknown %ebx pushes any value, 0 among them; expanded
-// (-n), the constant's set {0} is compared with the operand's set {TOP} for
-// equality and does not match.
-TEST_F(BinaryRunsTest, DISABLED_ExpandedConstantMatchesUnknownOperand) {
+// "pushl %ebx" with an unknown %ebx pushes any value, 0 among them, also when
+// the formula is expanded (-n) and its constant has become a set.
+TEST_F(BinaryRunsTest, ExpandedConstantMatchesUnknownOperand) {
   EXPECT_EQ(verdict({"-l5"}, "exit.exe", "F pushl('0)"), 1);
   EXPECT_EQ(verdict({"-l5", "-n"}, "exit.exe", "F pushl('0)"), 1);
 }

@@ -207,12 +207,26 @@ TEST_F(PredicateTest, ExpandedConstantsAreSets) {
   ASMStatement exit_call = add(0x401009, "call", cons(0x402000));
   check("equal set", push5, {"5"}, {"", "", 1, ""}, true);
   check("other set", push5, {"4"}, {"", "", 0, ""}, true);
-  // The set must be the operand's: an unknown value is not 5.
-  check("unknown is not the set", push_unknown, {"5"}, {"", "", 0, ""}, true);
+  // A constant of the formula matches an unknown operand, as it does
+  // unexpanded, so that -n keeps the verdict.
+  check("constant at an unknown value", push_unknown, {"5"}, {"", "", 1, ""}, true);
   check("wildcard set", push_unknown, {"TOP"}, {"", "", 1, ""}, true);
   check("destination set", mov5, {"5", "x"}, {"", "", 1, "  x=2 "}, true);
   check("call by name", exit_call, {"ExitProcess"}, {"", "", 1, ""}, true);
   check("call of another name", exit_call, {"MessageBoxA"}, {"", "", 0, ""}, true);
+  // A variable's value, a set of the domain, must be the operand's set: an
+  // unknown value is not {5}.
+  Name five = -1;
+  for (ValList v = abpdsValList; v; v = v->next)
+    if (valuation_set(v->name) == AsmValueSet{5}) five = v->name;
+  ASSERT_NE(five, -1);
+  for (const auto& [stmt, expected] : {std::pair{push5, 1}, std::pair{push_unknown, 0}}) {
+    auto* p = static_cast<ParamList>(common_malloc(sizeof(ParamListStruct)));
+    *p = {five, 1, nullptr};
+    common_strbuf_new();
+    EXPECT_EQ(build_conj_bdd_from_statement_LTPL(p, stmt, true), expected);
+    deleteParams(p);
+  }
 }
 
 TEST_F(PredicateTest, MissingOperandSetAnswersNo) {
