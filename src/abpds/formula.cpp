@@ -92,21 +92,6 @@ void unref(FormulaTree t) {
   if (!is_predicate(t)) t->ident--;
 }
 
-bool has_two_operands(int token) {
-  switch (token) {
-    case F_AND:
-    case F_OR:
-    case F_EU:
-    case F_AU:
-    case F_AW:
-    case F_EW:
-    case F_U:
-    case F_R:
-      return true;
-    default:
-      return false;
-  }
-}
 
 /// `node`, new and holding references on its operands, or the registered node
 /// equal to it, which gains a reference while `node` gives its operands'
@@ -119,7 +104,7 @@ FormulaTree intern(FormulaTree node) {
   }
   ref(found);
   unref(node->left);
-  if (has_two_operands(node->token)) unref(node->right);
+  if (formula_has_two_operands(node->token)) unref(node->right);
   if (node->token == F_A || node->token == F_E) deleteParams(node->params);
   ftree_node_delete(node);
   return found;
@@ -146,7 +131,7 @@ void consume(FormulaTree x) {
     return;
   }
   registry_remove(x);
-  if (has_two_operands(x->token)) {
+  if (formula_has_two_operands(x->token)) {
     unref(x->left);
     unref(x->right);
   }
@@ -235,6 +220,22 @@ void print_one(const char* open, FormulaTree a) {
 }
 
 }  // namespace
+
+bool formula_has_two_operands(int token) {
+  switch (token) {
+    case F_AND:
+    case F_OR:
+    case F_EU:
+    case F_AU:
+    case F_AW:
+    case F_EW:
+    case F_U:
+    case F_R:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // ---- bookkeeping ---------------------------------------------------------------------------
 

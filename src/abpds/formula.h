@@ -106,6 +106,9 @@ ParamList formula_argument(Name name, int type, ParamList rest, bool wildcard);
 /// parser!\n") when the arguments are fewer than paramLength.
 FormulaTree formula_predicate(Name name, ParamList params,
                               FormulaLogic logic = FORMULA_BRANCHING);
+/// Whether a node of `token` has a right operand besides its left one (the
+/// binary connectives and the until and release forms of both logics).
+bool formula_has_two_operands(int token);
 /// The regular predicate #text#, an F_IDENT node (the linear-time reader's
 /// `token`: F_REG); counts mc_stack_oper.
 FormulaTree formula_regular(Name text, int token = F_IDENT);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "abpds/formula.h"
 #include "binary/asm.h"
 #include "binary/modelling.h"
 #include "binary/program.h"
@@ -182,33 +183,13 @@ std::set<Name> collapse_named_mnemonics(FormulaTree formula) {
     FormulaTree node = pending.back();
     pending.pop_back();
     if (!seen.insert(node->serial).second) continue;
-    switch (node->token) {
-      case F_IDENT:
-        // A regular predicate names stack contents, not an instruction.
-        if (node->count != 0 || node->marker == 0) named.insert(node->ident);
-        break;
-      case F_NOT:
-      case F_EX:
-      case F_AX:
-      case F_X:
-      case F_A:
-      case F_E:
-        if (node->left) pending.push_back(node->left);
-        break;
-      case F_AND:
-      case F_OR:
-      case F_EU:
-      case F_AU:
-      case F_AW:
-      case F_EW:
-      case F_U:
-      case F_R:
-        if (node->left) pending.push_back(node->left);
-        if (node->right) pending.push_back(node->right);
-        break;
-      default:
-        break;
+    if (node->token == F_IDENT) {
+      // A regular predicate names stack contents, not an instruction.
+      if (node->count != 0 || node->marker == 0) named.insert(node->ident);
+      continue;
     }
+    if (node->left) pending.push_back(node->left);
+    if (formula_has_two_operands(node->token) && node->right) pending.push_back(node->right);
   }
   return named;
 }
