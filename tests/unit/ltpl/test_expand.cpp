@@ -21,58 +21,15 @@
 #include "ltpl/eba.h"
 #include "ltpl/expand.h"
 #include "ltpl/ltpl.h"
+#include "ltpl/expand_fixture.h"
 #include "ltpl/ltpl_fixture.h"
 #include "testutil.h"
 
 namespace {
 
-class ExpandTest : public ::testing::Test {
- protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
+class ExpandTest : public testutil::ExpandFixture {};
 
-  static void reset() {
-    eba_reset();
-    expand_reset();
-    testutil::reset_ltpl_state();
-  }
-
-  /// Reads `text` as a formula file.
-  FormulaTree read(const std::string& text) {
-    testutil::write_file("f.ltpl", text + "\n");
-    testing::internal::CaptureStdout();
-    build_ltpl_formula("f.ltpl");
-    testing::internal::GetCapturedStdout();
-    return ltplTree;
-  }
-
-  /// The domain lists in list order (the head first).
-  static void operand_domain(const std::vector<std::string>& values) {
-    domain(abpdsValList, abpdsValNum, values);
-  }
-  static void stack_domain(const std::vector<std::string>& values) {
-    domain(abpdsStackValList, abpdsStackValNum, values);
-  }
-  static void domain(ValList& list, int& num, const std::vector<std::string>& values) {
-    deleteVal(list);
-    list = nullptr;
-    for (auto v = values.rbegin(); v != values.rend(); ++v)
-      list = valuation_cell_new(name_create(v->c_str()), list);
-    num = static_cast<int>(values.size());
-  }
-
-  static FormulaTree expand(FormulaTree tree) {
-    return formulaNormalize(ftree_deep_copy(tree), LTPLValuation());
-  }
-
-  testutil::ScratchDir dir;
-};
-
-std::string text_of(FormulaTree tree) {
-  common_strbuf_new();
-  LTPLPrintFormula(tree);
-  return common_strbuf;
-}
+std::string text_of(FormulaTree tree) { return testutil::ltpl_text(tree); }
 
 std::vector<std::string> bound_names() {
   std::vector<std::string> names;

@@ -15,45 +15,15 @@
 #include "ltpl/eba.h"
 #include "ltpl/expand.h"
 #include "ltpl/ltpl.h"
+#include "ltpl/expand_fixture.h"
 #include "ltpl/ltpl_fixture.h"
 #include "testutil.h"
 
 namespace {
 
-class ExpandExistsTest : public ::testing::Test {
+class ExpandExistsTest : public testutil::ExpandFixture {
  protected:
-  void SetUp() override { reset(); }
-  void TearDown() override { reset(); }
-
-  static void reset() {
-    eba_reset();
-    expand_reset();
-    testutil::reset_ltpl_state();
-  }
-
-  FormulaTree read(const std::string& text) {
-    testutil::write_file("f.ltpl", text + "\n");
-    testing::internal::CaptureStdout();
-    build_ltpl_formula("f.ltpl");
-    testing::internal::GetCapturedStdout();
-    return ltplTree;
-  }
-
-  static void domain(ValList& list, int& num, const std::vector<std::string>& values) {
-    deleteVal(list);
-    list = nullptr;
-    for (auto v = values.rbegin(); v != values.rend(); ++v)
-      list = valuation_cell_new(name_create(v->c_str()), list);
-    num = static_cast<int>(values.size());
-  }
-
-  static std::string text_of(FormulaTree tree) {
-    common_strbuf_new();
-    LTPLPrintFormula(tree);
-    return common_strbuf;
-  }
-
-  testutil::ScratchDir dir;
+  static std::string text_of(FormulaTree tree) { return testutil::ltpl_text(tree); }
 };
 
 struct Case {
