@@ -556,6 +556,8 @@ done
 #                  entries pass the pre-filter, both fail
 #   l3-box         the same formula without header and -I: every entry
 #   l3-a-exit      -l3 -A "EF call('ExitProcess)"
+#   l3-a-box       -l3 -A "AG !call('MessageBoxA)": the collapse and its
+#                  listing beside one entry's check (l3-ag-box without -A)
 binary_check() {
     local size=$1 check=$2 m=$1 opts formula header=
     case $check in
@@ -567,6 +569,7 @@ binary_check() {
                    header="[strategy keywords] call(Api0)" m=$((size - 1)) ;;
         l3-box) opts="-s0 -l3" formula="EF call('MessageBoxA)" m=$((size - 1)) ;;
         l3-a-exit) opts="-s0 -l3 -A" formula="EF call('ExitProcess)" ;;
+        l3-a-box) opts="-s0 -l3 -A" formula="AG !call('MessageBoxA)" ;;
         *) row binary "$size" - "$check" - - "unknown check"; return ;;
     esac
     local set_dir=$scratch/models/binary-check-$size-$m
@@ -616,7 +619,8 @@ if [ $# -eq 0 ]; then
     else
         binary_checks=(1000:l3-ef-exit 2000:l3-ef-exit 1000:l3-ag-box
                        1000:l3-ef-exit-d3 200:l5-f-exit 400:l5-f-exit
-                       1000:l3-i1-box 1000:l3-box 10000:l3-a-exit)
+                       1000:l3-i1-box 1000:l3-box 10000:l3-a-exit
+                       10000:l3-ag-box 10000:l3-a-box)
     fi
     for c in "${binary_checks[@]}"; do
         binary_check "${c%%:*}" "${c#*:}"
