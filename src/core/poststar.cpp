@@ -13,8 +13,10 @@
 // the second pushed symbol.
 #include "core/poststar.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,17 @@ struct PostHeads {
   long nstates = 0, nsymbols = 0;
   std::vector<Head> model, pops;  // by head number: the head of mc_heads, of p_heads
   std::vector<Head> callee;       // by Name of a midstate: its head, once asked
+  // The edges leaving a head (its `fwd` list) as two arrays, the push edges and
+  // the others, each oldest first: a step walks them from the back, in the
+  // list's order, and announces the records ahead to the processor, where the
+  // list walk waited for each link. Made at the head's first step and followed
+  // by every edge the saturation adds (post_edge_added); the push edges are
+  // few and lie behind the summary edges in the list.
+  struct Edges {
+    std::vector<Rule> push, other;
+  };
+  std::vector<uint32_t> edges_ix;  // by head number: 1 + the index in `edges`, or 0
+  std::deque<Edges> edges;         // stays in place as it grows
 
   // Head numbers at most (16 bytes each).
   static constexpr long kMaxHeads = long{1} << 20;
@@ -233,6 +246,7 @@ void post_heads_start() {
   }
   ph.model.assign(static_cast<size_t>(heads), nullptr);
   ph.pops.assign(static_cast<size_t>(heads), nullptr);
+  ph.edges_ix.assign(static_cast<size_t>(heads), 0);
   for (Head h = mc_heads.list; h; h = h->list) ph.enter(h, ph.model);
   for (Head h = p_heads.list; h; h = h->list) ph.enter(h, ph.pops);
 }
@@ -246,9 +260,69 @@ Head post_head_find(Name c, Name g, bool pops) {
 
 // head_table_get in mc_heads.
 Head post_head_get(Name c, Name g) {
+  const long i = post_heads.at(c, g);
+  if (i >= 0) {
+    if (Head h = post_heads.model[static_cast<size_t>(i)]) return h;
+  }
   Head h = head_table_get(&mc_heads, c, g);
   post_heads.enter(h, post_heads.model);
   return h;
+}
+
+// The edge arrays of h (see PostHeads::Edges), made from its list when
+// missing; null for a head outside the numbering.
+const PostHeads::Edges* post_edges_of(Head h) {
+  const long i = post_heads.at(h->state, h->name);
+  if (i < 0) return nullptr;
+  uint32_t& ix = post_heads.edges_ix[static_cast<size_t>(i)];
+  if (!ix) {
+    PostHeads::Edges& e = post_heads.edges.emplace_back();
+    ix = static_cast<uint32_t>(post_heads.edges.size());
+    for (Rule r = h->fwd; r; r = r->fwdnext) (r->tail ? e.push : e.other).push_back(r);
+    std::reverse(e.push.begin(), e.push.end());
+    std::reverse(e.other.begin(), e.other.end());
+  }
+  return &post_heads.edges[ix - 1];
+}
+
+// After head_add_rule(.., from, ..) returned r: a new edge (now first in
+// from->fwd) joins from's arrays, when they are made.
+void post_edge_added(Head from, Rule r, Rule first_before) {
+  if (r == first_before || from->fwd != r) return;
+  const long i = post_heads.at(from->state, from->name);
+  if (i < 0) return;
+  const uint32_t ix = post_heads.edges_ix[static_cast<size_t>(i)];
+  if (!ix) return;
+  PostHeads::Edges& e = post_heads.edges[ix - 1];
+  (r->tail ? e.push : e.other).push_back(r);
+}
+
+// Calls f(r) for each edge r leaving h that is a push edge (`push`) or not,
+// in the order of h->fwd. f must not add edges.
+template <class F>
+void post_each_edge(Head h, bool push, F&& f) {
+  const PostHeads::Edges* e = post_edges_of(h);
+  if (!e) {
+    for (Rule r = h->fwd; r; r = r->fwdnext) {
+      if ((r->tail != 0) == push) f(r);
+    }
+    return;
+  }
+  // The records so many edges ahead are announced (the first ones before the
+  // walk), and half as far ahead the heads and rules they lead to.
+  constexpr size_t kAhead = 16;
+  const std::vector<Rule>& edges = push ? e->push : e->other;
+  const size_t n = edges.size();
+  for (size_t i = n; i-- > n - std::min(n, kAhead);) __builtin_prefetch(edges[i]);
+  for (size_t i = n; i-- > 0;) {
+    if (i >= kAhead) __builtin_prefetch(edges[i - kAhead]);
+    if (i >= kAhead / 2) {
+      const RuleStruct* ahead = edges[i - kAhead / 2];
+      __builtin_prefetch(ahead->headfwd);
+      __builtin_prefetch(ahead->origin);
+    }
+    f(edges[i]);
+  }
 }
 
 // get_head_from_state, remembered by midstate: the parts of its name are
@@ -428,8 +502,7 @@ void post_join_returns(DdNode x2, Name m, Name tail, Name s) {
 // Push rules <c g> -> <c' g1 g2> leaving the head of t: the callee's entry,
 // and the passive transition that waits for its return.
 void post_push_edges(FATransition t, Head h, DdNode newpart) {
-  for (Rule r = h->fwd; r; r = r->fwdnext) {
-    if (!r->tail) continue;
+  post_each_edge(h, true, [&](Rule r) {
     const PDSTransition rule = r->origin;
     const Name m = rule->midstate;
     Head callee = r->headfwd;
@@ -438,7 +511,7 @@ void post_push_edges(FATransition t, Head h, DdNode newpart) {
              post_text(r->tail));
     }
     DdNode x;
-    if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) continue;
+    if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) return;
     // The callee's entry values in p, y; the return frame's locals in y'.
     DdNode x2 = post_permute(x, mc_perm10);
 
@@ -464,23 +537,22 @@ void post_push_edges(FATransition t, Head h, DdNode newpart) {
     } else {
       add_post_rel(passive, x2, rule);
     }
-  }
+  });
 }
 
 // Rewrite rules and summary edges leaving the head of t.
 void post_rewrite_edges(FATransition t, Head h, DdNode newpart) {
-  for (Rule r = h->fwd; r; r = r->fwdnext) {
-    if (r->tail) continue;
+  post_each_edge(h, false, [&](Rule r) {
     Head to = r->headfwd;
     if (mc_verbose >= 3) printf(" ==> (%s, %s)\n", post_text(to->state), post_text(to->name));
     // The summary edges of the reachability mode only shape the graph.
-    if (r->vars == emptyset) continue;
+    if (r->vars == emptyset) return;
     DdNode x;
-    if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) continue;
+    if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) return;
     FATransition nt = fatrans_table_get(&p_trans, to->state, to->name, t->to_state, t->b | r->b);
     nt->prio = r->origin->prio;
     add_bdd_trans(&p_trans, nt, post_permute(x, mc_perm6), r->origin, r->midstate);
-  }
+  });
 }
 
 void post_print_added(Head from, Head to) {
@@ -510,7 +582,8 @@ std::vector<PostShape> post_shapes;
 void post_shape_edge(Head to, Head from, int b, PDSTransition pt, Name midstate) {
   post_print_added(from, to);
   if (!mc_reach || mc_verbose >= 3) {
-    head_add_rule(to, from, 0, b, 1, pt, midstate, emptyset);
+    const Rule first = from->fwd;
+    post_edge_added(from, head_add_rule(to, from, 0, b, 1, pt, midstate, emptyset), first);
   } else {
     post_shapes.push_back(PostShape{to, from, b, pt, midstate});
   }
@@ -559,7 +632,9 @@ void post_summary_edges(FATransition t, PDSTransition pt, Name s, DdNode returne
     }
     DdNode z = post_permute(dd_and_exist(mc_mgr, f, r->vars, mc_cube1), mc_perm2);
     post_print_added(h0, back);
-    head_add_rule(back, h0, 0, t->b | pt->b | r->b, 1, pt, r->origin->midstate, z);
+    const Rule first = h0->fwd;
+    const Rule e = head_add_rule(back, h0, 0, t->b | pt->b | r->b, 1, pt, r->origin->midstate, z);
+    post_edge_added(h0, e, first);
     dd_deref(mc_mgr, z);
   }
   dd_deref(mc_mgr, f);
