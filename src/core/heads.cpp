@@ -212,8 +212,8 @@ Rule head_add_rule(Head head, Head to, Name tail, int b, int is_new, PDSTransiti
   }
   Rule r = static_cast<Rule>(head_rule_pool.take());
   *r = RuleStruct{};
-  r->b = b;
-  r->is_new = is_new;
+  r->b = static_cast<char>(b);
+  r->is_new = static_cast<char>(is_new);
   r->head = to;
   r->headfwd = head;
   r->tail = tail;

@@ -13,28 +13,26 @@ typedef PDSTransitionStruct* PDSTransition;
 struct HeadStruct;
 typedef HeadStruct* Head;
 struct RuleStruct;
-struct FATransitionStruct;
 typedef RuleStruct* Rule;
 
 /// One edge of the head graph, from its left-side head `head` to its right-side
 /// head `headfwd`. Stored in `headfwd->rules` (which owns it) and in
-/// `head->fwd`. Counted memory.
+/// `head->fwd`. Counted memory. A record is 64 bytes, one cache line where
+/// the pool aligns it: the saturations read the edges of a head in turn.
 struct RuleStruct {
-  int b;                 ///< leaves an accepting state (or part of the summarised call does)
-  int is_new;            ///< 0 a rule of the model, 1 a summary edge made by the saturation
   Head head;             ///< left-side head
   Head headfwd;          ///< right-side head
-  Name tail;             ///< second pushed symbol of a push rule, else 0
   PDSTransition origin;  ///< the model rule; for a summary edge the pop rule completing it
-  Name midstate;         ///< summary edge: midstate of the push it summarises; else 0
-  DdNode vars;           ///< the relation in the rule template copies (referenced)
   Rule next;             ///< next edge in headfwd->rules
   Rule fwdnext;          ///< next edge in head->fwd
+  Name tail;             ///< second pushed symbol of a push rule, else 0
+  Name midstate;         ///< summary edge: midstate of the push it summarises; else 0
+  DdNode vars;           ///< the relation in the rule template copies (referenced)
   int prio;              ///< not set by the graph operations (0)
-  /// post*: the callee's entry transition once made, which saves its lookup
-  /// at every step through the rule
-  FATransitionStruct* entry;
+  char b;                ///< 1: leaves an accepting state (or part of the summarised call does)
+  char is_new;           ///< 0 a rule of the model, 1 a summary edge made by the saturation
 };
+static_assert(sizeof(RuleStruct) == 64);
 
 /// One head. Counted memory; owned by the table it is linked into.
 struct HeadStruct {

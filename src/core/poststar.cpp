@@ -183,6 +183,10 @@ struct PostHeads {
   long nstates = 0, nsymbols = 0;
   std::vector<Head> model, pops;  // by head number: the head of mc_heads, of p_heads
   std::vector<Head> callee;       // by Name of a midstate: its head, once asked
+  // By Name of a midstate m: the callee's entry transition (c', g1, m, 0) once
+  // made, which saves its lookup at every step through a push rule (m names
+  // the callee head).
+  std::vector<FATransition> entry;
   // The edges leaving a head (its `fwd` list) as two arrays, the push edges and
   // the others, each oldest first: a step walks them from the back, in the
   // list's order, and announces the records ahead to the processor, where the
@@ -195,8 +199,10 @@ struct PostHeads {
   std::vector<uint32_t> edges_ix;  // by head number: 1 + the index in `edges`, or 0
   std::deque<Edges> edges;         // stays in place as it grows
 
-  // Head numbers at most (16 bytes each).
+  // Head numbers at most (20 bytes each): this many, or four per rule of the
+  // system when that is more, so the arrays stay below the rules' own size.
   static constexpr long kMaxHeads = long{1} << 20;
+  static constexpr long kHeadsPerRule = 4;
 
   long at(Name c, Name g) const {
     if (model.empty() || !post_numbered(state_ix, c) || !post_numbered(symbol_ix, g)) return -1;
@@ -225,11 +231,13 @@ void post_heads_start() {
   ph.state_ix.assign(names, -1);
   ph.symbol_ix.assign(names, -1);
   ph.callee.assign(names, nullptr);
+  ph.entry.assign(names, nullptr);
   for (Head h = mc_heads.list; h; h = h->list) {
     post_number(ph.state_ix, ph.nstates, h->state);
     post_number(ph.symbol_ix, ph.nsymbols, h->name);
   }
-  for (PDSTransition r = mc_pds.transitions; r; r = r->next) {
+  long rules = 0;
+  for (PDSTransition r = mc_pds.transitions; r; r = r->next, rules++) {
     post_number(ph.state_ix, ph.nstates, r->from_state);
     post_number(ph.state_ix, ph.nstates, r->to_state);
     post_number(ph.symbol_ix, ph.nsymbols, r->from_stack);
@@ -240,8 +248,9 @@ void post_heads_start() {
     post_number(ph.symbol_ix, ph.nsymbols, frame->name);
   }
   const long heads = ph.nstates * ph.nsymbols;
-  if (heads == 0 || heads > PostHeads::kMaxHeads) {
-    ph = PostHeads{};
+  // Without the arrays by head number the tables answer; the arrays by
+  // midstate stay.
+  if (heads == 0 || heads > std::max(PostHeads::kMaxHeads, PostHeads::kHeadsPerRule * rules)) {
     return;
   }
   ph.model.assign(static_cast<size_t>(heads), nullptr);
@@ -333,6 +342,17 @@ Head post_callee(Name s) {
   Head& h = post_heads.callee[static_cast<size_t>(s)];
   if (!h) h = get_head_from_state(s);
   return h;
+}
+
+// The entry transition (c', g1, m, 0) of the callee head (c', g1) of the
+// midstate m, made when missing.
+FATransition post_entry(Head callee, Name m) {
+  if (!post_numbered(post_heads.entry, m)) {
+    return fatrans_table_get(&p_trans, callee->state, callee->name, m, 0);
+  }
+  FATransition& t = post_heads.entry[static_cast<size_t>(m)];
+  if (!t) t = fatrans_table_get(&p_trans, callee->state, callee->name, m, 0);
+  return t;
 }
 
 // The joins of the saturation look up long runs of transitions that lie far
@@ -518,8 +538,7 @@ void post_push_edges(FATransition t, Head h, DdNode newpart) {
     DdNode entry = post_permute(dd_exist(mc_mgr, x2, mc_cube7), mc_perm6);
     DdNode label = dd_and(mc_mgr, entry, mc_qyeqv);
     dd_deref(mc_mgr, entry);
-    if (!r->entry) r->entry = fatrans_table_get(&p_trans, callee->state, callee->name, m, 0);
-    FATransition ct = r->entry;
+    FATransition ct = post_entry(callee, m);
     ct->prio = rule->prio;
     const int age = mc_age;
     add_bdd_trans(&p_trans, ct, label, rule, 0);
