@@ -224,6 +224,7 @@ Rule head_add_rule(Head head, Head to, Name tail, int b, int is_new, PDSTransiti
   head->rules = r;
   r->fwdnext = to->fwd;
   to->fwd = r;
+  to->nfwd++;
   head->nrules++;
   if (head->edge_slots && head->nrules * 2 <= head->edge_mask + 1) {
     head_edge_enter(head, r);

@@ -48,6 +48,7 @@ struct HeadStruct {
   DdNode trans;        ///< pending relation of the summary computation (referenced)
   DdNode rel;          ///< accumulated relation of the summary computation (referenced)
   DdNode repeat;       ///< repeating valuations found by the cycle search (referenced)
+  unsigned nfwd;       ///< edges in `fwd`
   PDSTransition post;  ///< pop rules whose left side is this head (post*), through their `post`
   CNodeStruct* cnode;  ///< node in the current cycle graph
   int dfsnum;          ///< visit number of the component search
@@ -61,6 +62,7 @@ struct HeadStruct {
   /// made adding an edge linear in the head's edges.
   Rule* edge_slots;
 };
+static_assert(sizeof(HeadStruct) == 128);
 
 /// A table of heads, held by value. Chains are sorted by (state, name)
 /// descending. A head's chain is chosen, and split on doubling, by its hash

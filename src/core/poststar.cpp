@@ -278,9 +278,14 @@ Head post_head_get(Name c, Name g) {
   return h;
 }
 
+// A head with at most this many edges has no arrays: reaching them costs
+// more misses than the walk of a short list.
+constexpr unsigned kPostListEdges = 4;
+
 // The edge arrays of h (see PostHeads::Edges), made from its list when
-// missing; null for a head outside the numbering.
+// missing; null for a head outside the numbering or with few edges.
 const PostHeads::Edges* post_edges_of(Head h) {
+  if (h->nfwd <= kPostListEdges) return nullptr;
   const long i = post_heads.at(h->state, h->name);
   if (i < 0) return nullptr;
   uint32_t& ix = post_heads.edges_ix[static_cast<size_t>(i)];
@@ -298,6 +303,8 @@ const PostHeads::Edges* post_edges_of(Head h) {
 // from->fwd) joins from's arrays, when they are made.
 void post_edge_added(Head from, Rule r, Rule first_before) {
   if (r == first_before || from->fwd != r) return;
+  // Arrays made at a step had more than kPostListEdges edges then.
+  if (from->nfwd <= kPostListEdges + 1) return;
   const long i = post_heads.at(from->state, from->name);
   if (i < 0) return;
   const uint32_t ix = post_heads.edges_ix[static_cast<size_t>(i)];
@@ -377,10 +384,21 @@ struct PostEntry {
   FATransition t;
 };
 
+// The bucket of `table` where the chain of (from, name, to) begins.
+FATransition* post_bucket(const FATransTable& table, Name from, Name name, Name to) {
+  const unsigned hash = fatrans_table_hash(&table, from, name, to);
+  return &table.data[hash & static_cast<unsigned long>(table.mask)];
+}
+
 // The bucket of p_trans where the chain of `k` begins.
 FATransition* post_bucket(const PostKey& k) {
-  const unsigned hash = fatrans_table_hash(&p_trans, k.from_state, k.name, k.to_state);
-  return &p_trans.data[hash & static_cast<unsigned long>(p_trans.mask)];
+  return post_bucket(p_trans, k.from_state, k.name, k.to_state);
+}
+
+// Announces the bucket of (from, name, to) in `table` to the processor, ahead
+// of a lookup that first waits for the package.
+void post_prefetch_bucket(const FATransTable& table, Name from, Name name, Name to) {
+  __builtin_prefetch(post_bucket(table, from, name, to));
 }
 
 // For each entry of `sources`, from the back (the index list's order), calls
@@ -526,6 +544,7 @@ void post_push_edges(FATransition t, Head h, DdNode newpart) {
     const PDSTransition rule = r->origin;
     const Name m = rule->midstate;
     Head callee = r->headfwd;
+    post_prefetch_bucket(p_trans, m, r->tail, t->to_state);
     if (mc_verbose >= 3) {
       printf(" ==> (%s, %s %s)\n", post_text(callee->state), post_text(callee->name),
              post_text(r->tail));
@@ -566,6 +585,7 @@ void post_rewrite_edges(FATransition t, Head h, DdNode newpart) {
     if (mc_verbose >= 3) printf(" ==> (%s, %s)\n", post_text(to->state), post_text(to->name));
     // The summary edges of the reachability mode only shape the graph.
     if (r->vars == emptyset) return;
+    post_prefetch_bucket(p_trans, to->state, to->name, t->to_state);
     DdNode x;
     if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) return;
     FATransition nt = fatrans_table_get(&p_trans, to->state, to->name, t->to_state, t->b | r->b);
@@ -665,6 +685,7 @@ void post_pop_rules(FATransition t, Head ph, DdNode newpart) {
   const Name s = t->to_state;
   for (PDSTransition pt = ph->post; pt; pt = pt->post) {
     if (mc_verbose >= 3) pds_print_trans(pt);
+    post_prefetch_bucket(p_index, pt->to_state, 0, s);
     DdNode x;
     if (post_empty_and_exist(newpart, pt->vars, mc_cube3, &x)) continue;
     // The globals after the return in pp, the values at the call in p, y.
@@ -699,6 +720,7 @@ int post_saturate() {
   while (FATransition t = fatrans_worklist_take(&p_trans)) {
     // The heads arrive while the index is updated.
     post_heads.prefetch(t->from_state, t->name);
+    if (!(t->f & fatrans_indexed)) post_prefetch_bucket(p_index, t->from_state, t->name, 0);
     if (!(t->f & fatrans_indexed)) post_index(t, t->from_state, t->name, 0);
     DdNode newpart = fatrans_take_pending(t);
     if (t->rel == fullset) post_complete.set(t);
