@@ -401,6 +401,11 @@ void post_prefetch_bucket(const FATransTable& table, Name from, Name name, Name 
   __builtin_prefetch(post_bucket(table, from, name, to));
 }
 
+// Then, once the bucket has arrived, the first record of its chain.
+void post_prefetch_chain(const FATransTable& table, Name from, Name name, Name to) {
+  if (FATransition head = *post_bucket(table, from, name, to)) __builtin_prefetch(head);
+}
+
 // For each entry of `sources`, from the back (the index list's order), calls
 // join(key, transition) with the key make_key(entry) gives and the
 // transition with that key, found or made in p_trans, unless that transition
@@ -551,6 +556,7 @@ void post_push_edges(FATransition t, Head h, DdNode newpart) {
     }
     DdNode x;
     if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) return;
+    post_prefetch_chain(p_trans, m, r->tail, t->to_state);
     // The callee's entry values in p, y; the return frame's locals in y'.
     DdNode x2 = post_permute(x, mc_perm10);
 
@@ -588,9 +594,11 @@ void post_rewrite_edges(FATransition t, Head h, DdNode newpart) {
     post_prefetch_bucket(p_trans, to->state, to->name, t->to_state);
     DdNode x;
     if (post_empty_and_exist(newpart, r->vars, mc_cube3, &x)) return;
+    post_prefetch_chain(p_trans, to->state, to->name, t->to_state);
+    DdNode y = post_permute(x, mc_perm6);
     FATransition nt = fatrans_table_get(&p_trans, to->state, to->name, t->to_state, t->b | r->b);
     nt->prio = r->origin->prio;
-    add_bdd_trans(&p_trans, nt, post_permute(x, mc_perm6), r->origin, r->midstate);
+    add_bdd_trans(&p_trans, nt, y, r->origin, r->midstate);
   });
 }
 
@@ -688,6 +696,7 @@ void post_pop_rules(FATransition t, Head ph, DdNode newpart) {
     post_prefetch_bucket(p_index, pt->to_state, 0, s);
     DdNode x;
     if (post_empty_and_exist(newpart, pt->vars, mc_cube3, &x)) continue;
+    post_prefetch_chain(p_index, pt->to_state, 0, s);
     // The globals after the return in pp, the values at the call in p, y.
     DdNode n = post_permute(x, mc_perm11);
     FATransition e = fatrans_table_get(&p_index, pt->to_state, 0, s, pt->b | t->b);
