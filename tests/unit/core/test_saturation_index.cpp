@@ -1,9 +1,11 @@
 // test_saturation_index.cpp: the structures beside the tables that keep the
 // saturations fast: the edge index of a head with many edges, the spread
-// chains of a table that is never listed, and the automaton post* builds with
-// its complete-transition rows and head arrays, against a naive saturation.
+// chains of a table that is never listed, the automaton post* builds with
+// its complete-transition rows and head arrays, against a naive saturation,
+// and the order in which post*'s steps meet a head's edges through its arrays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -12,9 +14,11 @@
 #include <vector>
 
 #include "base/common.h"
+#include "core/ba.h"
 #include "core/bdd.h"
 #include "core/cycle.h"
 #include "core/fatrans.h"
+#include "core/ftree.h"
 #include "core/heads.h"
 #include "core/mcheck.h"
 #include "core/name.h"
@@ -222,6 +226,118 @@ TEST_F(SaturationIndexTest, PostStarBuildsTheNaiveAutomatonOnRandomSystems) {
         fatrans_reset();
         cycle_reset();
       }
+    }
+  }
+}
+
+// The " ==> " lines of each step at the head (state, symbol) in post*'s step
+// output, in the order printed, and the edges (their right sides, as the
+// lines print them) of the head's list at the end, newest first; push edges
+// carry their second symbol.
+struct PrintedSteps {
+  std::vector<std::vector<std::string>> steps;
+  std::vector<std::string> listed;
+};
+
+PrintedSteps printed_steps(const std::string& out, const std::string& state,
+                           const std::string& symbol) {
+  PrintedSteps got;
+  const std::string step = "<< " + state + " " + symbol + " (";
+  std::vector<std::string>* at = nullptr;
+  size_t begin = 0;
+  for (size_t end; (end = out.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    const std::string line = out.substr(begin, end - begin);
+    if (line.rfind("<< ", 0) == 0) {
+      at = line.rfind(step, 0) == 0 ? &got.steps.emplace_back() : nullptr;
+    } else if (at && line.rfind(" ==> (", 0) == 0) {
+      at->push_back(line.substr(6, line.size() - 7));
+    }
+  }
+  Head h = head_find(&mc_heads, name_create(state.c_str()), name_create(symbol.c_str()));
+  for (Rule r = h ? h->fwd : nullptr; r; r = r->fwdnext) {
+    std::string to = std::string(name_globals_array[r->headfwd->state]) + ", " +
+                     name_globals_array[r->headfwd->name];
+    if (r->tail) to += std::string(" ") + name_globals_array[r->tail];
+    got.listed.push_back(to);
+  }
+  return got;
+}
+
+TEST_F(SaturationIndexTest, PostStarStepsMeetAHeadsEdgesInTheOrderOfItsList) {
+  // <p a> calls f for eight return symbols and has five rewrites; f returns
+  // into three states and flips the global bit, and each return comes back
+  // to <p a>, so the head is taken again and again while the summary edges
+  // of the returns join its list. Every step must print the push edges and
+  // then the others in the order of the list as it stood: the oldest edges
+  // of the list at the end, newest first. The LTL mode adds the summary
+  // edges at once, the reachability mode (printing) as well.
+  for (int reach : {0, 1}) {
+    for (int queue : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "reach " << reach << " queue " << queue);
+      TearDown();
+      SetUp();
+      mc_reach = reach;
+      mc_queue = queue;
+      testutil::lay_out_bits(1, 0);
+      const DdNode keep = dd_xnor(mc_mgr, ppvars[0], pvars[0]);
+      const DdNode flip = dd_xor(mc_mgr, ppvars[0], pvars[0]);
+      if (!reach) {
+        // A claim of one state, which every rule is taken in product with.
+        mc_ba = ba_empty();
+        const Name init = n("T0_init");
+        mc_ba.start_state = init;
+        ba_insert_trans(&mc_ba, init, ftree_create(F_TRUE, 0, nullptr, nullptr), init);
+      }
+      auto rule = [&](const std::string& p, const std::string& a, const std::string& q,
+                      const std::string& w1, const std::string& w2, DdNode vars) {
+        pds_insert_trans(&mc_pds, n(p), n(a), n(q), w1.empty() ? 0 : n(w1), w2.empty() ? 0 : n(w2),
+                         dd_ref(vars), nullptr, 0);
+      };
+      for (int k = 0; k < 8; k++) rule("p", "a", "p", "f", "r" + std::to_string(k), keep);
+      for (int k = 0; k < 5; k++) rule("p", "a", "p", "b" + std::to_string(k), "", keep);
+      for (int j = 0; j < 3; j++) {
+        const std::string q = "q" + std::to_string(j);
+        rule("p", "f", q, "", "", flip);
+        for (int k = 0; k < 8; k++) rule(q, "r" + std::to_string(k), "p", "a", "", keep);
+      }
+      dd_deref(mc_mgr, keep);
+      dd_deref(mc_mgr, flip);
+      mc_pds.start_state = n("p");
+      mc_pds.start_bdd = dd_not(pvars[0]);
+      name_stack_push(&mc_pds.start_stack, n("a"), dd_ref(fullset));
+      if (reach) pds_add_reach_target(&mc_pds, "nowhere:none");
+      mc_verbose = 3;
+      testing::internal::CaptureStdout();
+      compute_poststar();
+      const std::string out = testing::internal::GetCapturedStdout();
+      mc_verbose = 0;
+
+      const PrintedSteps got = printed_steps(out, reach ? "p" : "pp.T0_init", "a");
+      std::vector<std::string> pushes, others;
+      for (const std::string& e : got.listed) {
+        (std::count(e.begin(), e.end(), ' ') == 2 ? pushes : others).push_back(e);
+      }
+      ASSERT_EQ(pushes.size(), 8u);
+      ASSERT_GE(got.steps.size(), 2u);
+      size_t fewest = others.size(), most = 0;
+      for (const std::vector<std::string>& printed : got.steps) {
+        ASSERT_GE(printed.size(), pushes.size());
+        const std::vector<std::string> met_pushes(printed.begin(), printed.begin() + 8);
+        EXPECT_EQ(met_pushes, pushes);
+        const std::vector<std::string> met(printed.begin() + 8, printed.end());
+        ASSERT_LE(met.size(), others.size());
+        EXPECT_EQ(met, std::vector<std::string>(others.end() - static_cast<long>(met.size()),
+                                                others.end()));
+        fewest = std::min(fewest, met.size());
+        most = std::max(most, met.size());
+      }
+      // Taken with the model's rewrites alone and again with every summary.
+      EXPECT_EQ(fewest, 5u);
+      EXPECT_EQ(most, others.size());
+      EXPECT_EQ(others.size(), 5u + 3u * 8u);
+      heads_reset();
+      fatrans_reset();
+      cycle_reset();
     }
   }
 }
