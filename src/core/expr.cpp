@@ -124,15 +124,53 @@ void try_all_vars(identref_t* occ, FormulaTree node) {
   occ->value = 0;
 }
 
+/// The same disjunction as try_all_vars builds for the E_IEXPR `node`, when
+/// no occurrence has a subscript: factored by occurrence, each value's cube
+/// joined to what the later occurrences give under it. The function is the
+/// same, so is its diagram; but the disjunctions meet small operands instead
+/// of adding one whole cube at a time to an ever larger result.
+DdNode enumerate_by_occurrence(identref_t* occ, FormulaTree node) {
+  if (!occ) {
+    div_exception = 0;
+    const int v = etree_eval(node->right);
+    return !div_exception && v != 0 ? dd_one(mc_mgr) : dd_zero(mc_mgr);
+  }
+  const ident_t* id = occ->ident;
+  DdNode result = dd_zero(mc_mgr);
+  for (int v = 0; v < occ->maxval; ++v) {
+    occ->value = v;
+    DdNode rest = enumerate_by_occurrence(occ->next, node);
+    if (rest == emptyset) {
+      dd_deref(mc_mgr, rest);
+      continue;
+    }
+    DdNode cube = expr_and_value(dd_one(mc_mgr), occ->context, id->index, id->type, v);
+    result = expr_or(result, expr_and(cube, rest));
+  }
+  occ->value = 0;
+  return result;
+}
+
+bool chain_has_subscripts(const identref_t* occ) {
+  for (; occ; occ = occ->next)
+    if (occ->sub) return true;
+  return false;
+}
+
 /// The disjunction of the cubes of the combinations of node->chain under which
 /// `node` holds.
 DdNode expr_enumerate(FormulaTree node) {
   identref_t* saved = idchain;
   idchain = node->chain;
-  exprbdd = dd_zero(mc_mgr);
-  try_all_vars(idchain, node);
-  DdNode result = exprbdd;
-  exprbdd = DD_NONE;
+  DdNode result;
+  if (node->token == E_IEXPR && !chain_has_subscripts(idchain)) {
+    result = enumerate_by_occurrence(idchain, node);
+  } else {
+    exprbdd = dd_zero(mc_mgr);
+    try_all_vars(idchain, node);
+    result = exprbdd;
+    exprbdd = DD_NONE;
+  }
   idchain = saved;
   return result;
 }
