@@ -145,7 +145,8 @@ FATransTable fatrans_table_empty(bool spread = false);
 /// when present (releasing `trans`); otherwise links `trans` into its chain,
 /// gives it the next serial, applies the `usestack` flags (with
 /// fatrans_use_stack it is marked queued), counts it and returns it. The
-/// buckets double after linking once the count before reached 3/4 of them.
+/// buckets double after linking once the count before reached 3/4 of them
+/// (fourfold in a table with `spread` of fewer than 2^20 buckets).
 FATransition fatrans_table_insert(FATransTable* table, FATransition trans);
 
 /// The first transition of the chain with the from_state, name and to_state of

@@ -116,7 +116,13 @@ TEST_F(SaturationIndexTest, SpreadChainsHoldWhatTheKeyedChainsHold) {
     EXPECT_EQ(x->serial, y->serial);
   }
   EXPECT_EQ(keyed.fill, spread.fill);
-  EXPECT_EQ(keyed.size, spread.size);
+  // The keyed chains double, the spread ones grow fourfold (while small, as
+  // here), each after the link that finds them 3/4 full.
+  long doubled = 1024, fourfold = 1024;
+  while (keyed.fill > doubled / 4 * 3) doubled *= 2;
+  while (spread.fill > fourfold / 4 * 3) fourfold *= 4;
+  EXPECT_EQ(keyed.size, doubled);
+  EXPECT_EQ(spread.size, fourfold);
   for (auto [f, g, t, b] : keys) {
     FATransition x = fatrans_table_lookup(&keyed, f, g, t);
     FATransition y = fatrans_table_lookup(&spread, f, g, t);
