@@ -52,6 +52,12 @@ void RecordPool::give(void* record) {
   if (live_ == 0) release_blocks();
 }
 
+void RecordPool::forget(long records) {
+  live_ -= records;
+  common_uncount(static_cast<size_t>(records) * record_bytes_);
+  if (live_ == 0) release_blocks();
+}
+
 void RecordPool::grow() {
   const size_t bytes =
       blocks_.empty() ? kFirstBlock : std::min(blocks_.back().bytes * 2, kLargestBlock);

@@ -41,6 +41,11 @@ class RecordPool {
   void* take();
   /// Gives a record of take() back (uncounted).
   void give(void* record);
+  /// Counts `records` taken records as given back without touching them
+  /// (only with own blocks): their space is reused once the pool is empty. For
+  /// a caller that drops many records at once with nothing to release inside
+  /// them, where giving each back would read and write every record.
+  void forget(long records);
   /// Records taken and not given back.
   long live() const { return live_; }
 

@@ -9,6 +9,7 @@
 #include "base/hashtable.h"
 #include "base/pool.h"
 #include "core/bdd.h"
+#include "core/mcheck.h"
 
 namespace {
 
@@ -241,8 +242,45 @@ void head_table_delete(HeadTable* table) {
   *table = HeadTable{};
 }
 
+namespace {
+
+// Without model variables and traces every valuation of a head or an edge is
+// a constant; when the two tables hold every head and edge there is, the pools
+// take them back at once, and only the heads are visited (for their indexes).
+bool heads_release_at_once() {
+  if (!RecordPool::own_blocks || mc_trace || bdd_layout_nvars != 1) return false;
+  HeadTable* const tables[] = {&mc_heads, &p_heads};
+  long heads = 0;
+  long rules = 0;
+  for (HeadTable* t : tables) {
+    if (!t->data) continue;
+    head_chains(t).for_each([&](Head h) {
+      heads++;
+      rules += h->nrules;
+    });
+  }
+  if (heads != head_pool.live() || rules != head_rule_pool.live()) return false;
+  for (HeadTable* t : tables) {
+    HashTable<HeadChains> chains = head_chains(t);
+    if (t->data) {
+      chains.for_each([](Head h) {
+        if (h->edge_slots) common_free(h->edge_slots, head_edge_bytes(h->edge_mask));
+      });
+    }
+    chains.destroy();
+    *t = HeadTable{};
+  }
+  head_pool.forget(heads);
+  head_rule_pool.forget(rules);
+  return true;
+}
+
+}  // namespace
+
 void heads_reset() {
-  head_table_delete(&mc_heads);
-  head_table_delete(&p_heads);
+  if (!heads_release_at_once()) {
+    head_table_delete(&mc_heads);
+    head_table_delete(&p_heads);
+  }
   mc_starthead = nullptr;
 }

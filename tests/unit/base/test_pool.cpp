@@ -61,6 +61,26 @@ TEST(RecordPool, RecordsStayDistinctAndAreCountedOneByOne) {
   EXPECT_EQ(memory_current, before);
 }
 
+TEST(RecordPool, ForgottenRecordsAreUncountedAndTheLastOnesEmptyThePool) {
+  if (!RecordPool::own_blocks) GTEST_SKIP() << "records are single allocations here";
+  const long before = memory_current;
+  RecordPool pool(sizeof(Record));
+  std::vector<Record*> taken;
+  for (int i = 0; i < kRecords; i++) taken.push_back(static_cast<Record*>(pool.take()));
+  pool.give(taken[0]);
+  pool.forget(kRecords / 2);
+  EXPECT_EQ(pool.live(), kRecords - 1 - kRecords / 2);
+  EXPECT_EQ(memory_current - before, static_cast<long>(pool.live() * sizeof(Record)));
+  // Forgetting the rest gives the blocks back; the pool starts over.
+  pool.forget(pool.live());
+  EXPECT_EQ(memory_current, before);
+  auto* again = static_cast<Record*>(pool.take());
+  std::memset(again, 0xab, sizeof *again);
+  pool.give(again);
+  EXPECT_EQ(pool.live(), 0);
+  EXPECT_EQ(memory_current, before);
+}
+
 TEST(RecordPool, GivingBackASmallRecordLeavesItsNeighbourAlone) {
   // A given-back record holds the free link, so a record is never smaller
   // than a pointer.
