@@ -2,6 +2,7 @@
 #include "binary/asm.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "base/common.h"
 
@@ -102,6 +103,18 @@ void delete_AsmSequence(AsmSequence seq, int flag) {
 
 void reset_wordsSequence_flag(AsmSequence seq) {
   for (AsmSequence node = seq; node; node = node->next) node->flag = 0;
+}
+
+const char* const asm_conditional_jumps[] = {"je",  "jne", "js",  "jnz", "jg",  "jge",  "jl",
+                                             "jle", "ja",  "jae", "jb",  "jbe", nullptr};
+const char* const asm_pops[] = {"popl", "leave", nullptr};
+const char* const asm_returns[] = {"ret", "retn", "iret", nullptr};
+const char* const asm_returns_branching[] = {"ret", "retn", nullptr};
+
+bool asm_mnemonic_in(const char* inst, const char* const* list) {
+  for (; *list; list++)
+    if (strcmp(inst, *list) == 0) return true;
+  return false;
 }
 
 void asm_reset() {

@@ -97,6 +97,20 @@ ASMStatement createStatement(Name inst, AsmOperand exp1, AsmOperand exp2);
 /// present) are released too: the statements of a decoded program.
 void deleteStatement(ASMStatement statement, int flag);
 
+// ---- mnemonics the translations dispatch on ---------------------------------------
+
+/// The twelve conditional jumps, as the listing writes them; null-terminated.
+extern const char* const asm_conditional_jumps[];
+/// The mnemonics that pop one cell ("leave" pops the frame); null-terminated.
+extern const char* const asm_pops[];
+/// The returns of the linear-time translations and the writers ("iret" too),
+/// and of the branching one; null-terminated.
+extern const char* const asm_returns[];
+extern const char* const asm_returns_branching[];
+
+/// Whether `inst` is one of the null-terminated `list`.
+bool asm_mnemonic_in(const char* inst, const char* const* list);
+
 // ---- pattern lists -------------------------------------------------------------
 
 /// One node of a list of patterns. `flag` marks a pattern the matcher has

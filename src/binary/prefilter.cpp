@@ -30,9 +30,9 @@ class Scan {
         ret_(name_create("ret")),
         top_(name_create("TOP")),
         followed_(followed) {
-    static const char* const conditional[] = {"je", "jne", "js", "jnz", "jg", "jge",
-                                              "jl", "jle", "ja", "jae", "jb", "jbe"};
-    for (const char* text : conditional) conditional_.push_back(name_create(text));
+    for (const char* const* text = asm_conditional_jumps; *text; text++) {
+      conditional_.push_back(name_create(*text));
+    }
   }
 
   Name ret() const { return ret_; }

@@ -20,18 +20,6 @@ namespace {
 
 const common_start_values<ExitProcess_called, stack_buttom, walker_derived_state> walker_start;
 
-bool one_of(const char* inst, const char* const* list) {
-  for (; *list; list++)
-    if (strcmp(inst, *list) == 0) return true;
-  return false;
-}
-
-const char* const kConditionalJumps[] = {"je",  "jne", "js",  "jnz", "jg",  "jge",  "jl",
-                                         "jle", "ja",  "jae", "jb",  "jbe", nullptr};
-const char* const kPops[] = {"popl", "leave", nullptr};
-const char* const kReturnsBranching[] = {"ret", "retn", nullptr};
-const char* const kReturnsLinear[] = {"ret", "retn", "iret", nullptr};
-
 /// A slot text of the analyser's states that is a signed decimal number.
 bool is_decimal(const char* text) {
   if (*text == '-') text++;
@@ -211,7 +199,7 @@ AsmStack Walk::walk(int label, AsmStack stk, int depth) {
   const bool bounded = end > label;
   back_.state(label);
   const std::map<int, int>& entries = Program->entries();
-  const char* const* returns = linear_ ? kReturnsLinear : kReturnsBranching;
+  const char* const* returns = linear_ ? asm_returns : asm_returns_branching;
   for (auto it = entries.find(label); it != entries.end() && (!bounded || it->first < end); ++it) {
     const int a = it->first;
     reuse_mc_asm_atom.erase(a);
@@ -230,10 +218,10 @@ AsmStack Walk::walk(int label, AsmStack stk, int depth) {
       emit(a, top, post, c, top);
       stk = asm_stack_push(c, stk);
       back_.stack_value(c);
-    } else if (one_of(inst, kPops)) {
+    } else if (asm_mnemonic_in(inst, asm_pops)) {
       emit(a, top, post, 0, 0);
       stk = pop(stk);
-    } else if (one_of(inst, kConditionalJumps)) {
+    } else if (asm_mnemonic_in(inst, asm_conditional_jumps)) {
       emit(a, top, post, top, 0);
       const AsmValueSet targets = values_of(stmt);
       for (AsmValue t : targets) {
@@ -291,7 +279,7 @@ AsmStack Walk::walk(int label, AsmStack stk, int depth) {
         callee->next = nullptr;
         asm_stack_destroy(callee);
       }
-    } else if (one_of(inst, returns)) {
+    } else if (asm_mnemonic_in(inst, returns)) {
       bool any = false;
       for (AsmValue v : walker_symbol_values(top)) {
         if (v == top_ || v < 0) continue;

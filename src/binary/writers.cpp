@@ -62,17 +62,6 @@ class Output {
   FILE* file_;
 };
 
-bool is_mnemonic(const char* inst, const char* const* list) {
-  for (; *list; list++)
-    if (strcmp(inst, *list) == 0) return true;
-  return false;
-}
-
-const char* const kConditionalJumps[] = {"je",  "jne", "js",  "jnz", "jg",  "jge",  "jl",
-                                         "jle", "ja",  "jae", "jb",  "jbe", nullptr};
-const char* const kPops[] = {"popl", "leave", nullptr};
-const char* const kReturns[] = {"ret", "retn", "iret", nullptr};
-
 ASMEXP source_of(ASMStatement stmt) { return stmt->source.exp; }
 
 /// The values of the source operand; an instruction without one has the
@@ -112,9 +101,9 @@ void write_instruction(FILE* out, const AsmProgram& program, ASMStatement stmt, 
         fprintf(out, "%s  --> %s <%d>\n", a.c_str(), n.c_str(), static_cast<int>(v));
       }
     }
-  } else if (is_mnemonic(inst, kPops)) {
+  } else if (asm_mnemonic_in(inst, asm_pops)) {
     fprintf(out, "%s <r> --> %s \n", a.c_str(), n.c_str());
-  } else if (is_mnemonic(inst, kConditionalJumps)) {
+  } else if (asm_mnemonic_in(inst, asm_conditional_jumps)) {
     fprintf(out, "%s  --> %s \n", a.c_str(), n.c_str());
     for (AsmValue t : source_values(stmt)) {
       if (t == top) break;
@@ -139,7 +128,7 @@ void write_instruction(FILE* out, const AsmProgram& program, ASMStatement stmt, 
       const int addr = static_cast<int>(t);
       if (!program.contains(addr)) write_stub(out, target, n, addr);
     }
-  } else if (is_mnemonic(inst, kReturns)) {
+  } else if (asm_mnemonic_in(inst, asm_returns)) {
     fprintf(out, "%s < r > --> r \n", a.c_str());
   } else {
     fprintf(out, "%s  --> %s \n", a.c_str(), n.c_str());
