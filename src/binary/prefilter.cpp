@@ -227,6 +227,16 @@ AsmSequence sequence(Scan& scan, int label, AsmSequence seq, int num) {
   if (mc_bound >= mc_bound_max) return seq;
   FollowedEdges& followed = scan.followed();
   AsmSequence rest = seq;
+  // A call from `site` to `target`: an immediate return when `returns` (the
+  // "ret" effect), else, once per edge, the callee one level deeper.
+  auto follow_call = [&](int site, int target, bool returns) {
+    if (returns) {
+      rest = sequence(scan, label, rest, 0);
+    } else if (!is_proceeded_label(&followed, site, target)) {
+      followed.emplace(site, target);
+      rest = sequence(scan, target, rest, num - 1);
+    }
+  };
   for (; it != end; ++it) {
     const int site = it->first;
     ASMStatement stmt = Program->statement(it->second);
@@ -242,22 +252,13 @@ AsmSequence sequence(Scan& scan, int label, AsmSequence seq, int num) {
                  !source_matches(scan, pattern, stmt, import_target)) {
         if (target < 0) continue;
         // A source that named the import at the target would have matched.
-        if (!Program->contains(target)) {
-          rest = sequence(scan, label, rest, 0);
-        } else if (!is_proceeded_label(&followed, site, target)) {
-          followed.emplace(site, target);
-          rest = sequence(scan, target, rest, num - 1);
-        }
+        follow_call(site, target, !Program->contains(target));
         if (!rest) return nullptr;
         continue;
       }
     } else if (import_target >= 0) {
-      if (pattern->source.name == findfuncName(target) || !Program->contains(target)) {
-        rest = sequence(scan, label, rest, 0);
-      } else if (!is_proceeded_label(&followed, site, target)) {
-        followed.emplace(site, target);
-        rest = sequence(scan, target, rest, num - 1);
-      }
+      follow_call(site, target,
+                  pattern->source.name == findfuncName(target) || !Program->contains(target));
       if (!rest) return nullptr;
       continue;
     }
