@@ -359,12 +359,11 @@ class BinaryRunsTest : public testing::Test {
     return (std::filesystem::path(__FILE__).parent_path() / "../../.." / rel).lexically_normal();
   }
 
-  /// Runs the program on `exe` with `options` and the formula `text`, in a
-  /// directory of its own; 1 satisfies, 0 does not, -1 neither (with the
-  /// run's output in the failure message).
-  int verdict(const std::vector<std::string>& options, const std::string& exe,
-              const std::string& text) {
-    const std::string run = "run" + std::to_string(runs++);
+  /// Runs the program on `exe` with `options` and the formula `text` in the
+  /// new directory `run`, with the stand-ins on the path; its standard output
+  /// and error go to "run.out" and "run.err" there.
+  void run_program(const std::string& run, const std::vector<std::string>& options,
+                   const std::string& exe, const std::string& text) {
     std::filesystem::create_directories(run);
     for (const char* sub : {"bin", "Jakstab"})
       std::filesystem::copy(sub, run + "/" + sub, std::filesystem::copy_options::recursive);
@@ -392,6 +391,14 @@ class BinaryRunsTest : public testing::Test {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+  }
+
+  /// The verdict of run_program in a directory of its own: 1 satisfies, 0
+  /// does not, -1 neither (with the run's output in the failure message).
+  int verdict(const std::vector<std::string>& options, const std::string& exe,
+              const std::string& text) {
+    const std::string run = "run" + std::to_string(runs++);
+    run_program(run, options, exe, text);
     const std::string out = testutil::read_file(run + "/run.out");
     if (out.find("The Binary code " + exe + " satisfies the specification.") != std::string::npos)
       return 1;
@@ -406,29 +413,9 @@ class BinaryRunsTest : public testing::Test {
   bool ltpl_available() {
     if (access("/usr/bin/spin", X_OK) != 0) return false;
     if (ltpl_known < 0) {
-      const std::string run = "probe";
-      std::filesystem::create_directories(run);
-      for (const char* sub : {"bin", "Jakstab"})
-        std::filesystem::copy(sub, run + "/" + sub, std::filesystem::copy_options::recursive);
-      std::filesystem::copy("exit.exe", run + "/exit.exe");
-      std::filesystem::copy("exit.exe.fx", run + "/exit.exe.fx",
-                            std::filesystem::copy_options::recursive);
-      testutil::write_file(run + "/f.spec", "F call('ExitProcess)\n");
-      const std::string path =
-          std::filesystem::absolute(run + "/bin").string() + ":/usr/bin:/bin";
-      const pid_t pid = fork();
-      if (pid == 0) {
-        if (chdir(run.c_str()) != 0) _exit(97);
-        if (!freopen("run.out", "w", stdout) || !freopen("run.err", "w", stderr)) _exit(99);
-        setenv("PATH", path.c_str(), 1);
-        execl(STACKSAT_PROGRAM, STACKSAT_PROGRAM, "-s0", "-l5", "exit.exe", "f.spec",
-              static_cast<char*>(nullptr));
-        _exit(98);
-      }
-      int status = 0;
-      waitpid(pid, &status, 0);
+      run_program("probe", {"-l5"}, "exit.exe", "F call('ExitProcess)");
       ltpl_known =
-          testutil::read_file(run + "/run.err").find("is not available yet") == std::string::npos;
+          testutil::read_file("probe/run.err").find("is not available yet") == std::string::npos;
     }
     return ltpl_known == 1;
   }
