@@ -363,6 +363,8 @@ const common_start_values<
 
 // ---- layout ------------------------------------------------------------------
 
+bool bdd_valuations_constant() { return bdd_layout_nvars == 1 && !mc_trace; }
+
 void bdd_layout_quit() {
   if (mc_mgr) {
     for (const bdd_cube_row& row : kCubes) dd_deref(mc_mgr, *row.cube);

@@ -59,6 +59,11 @@ inline constinit block_t* bp_bblock = nullptr;
 /// block of mc_blocks.
 void init_cudd();
 
+/// Whether every valuation of the run is a constant: the layout has no model
+/// variables (only the flag b) and no traces are asked for (only they build
+/// sets over the flag). Then a table's valuations need no releasing.
+bool bdd_valuations_constant();
+
 /// The reset of this header: releases the layout, that is the fixed BDDs,
 /// mc_mgr (when it still exists) with the renamings it owns, and the layout's
 /// arrays and blocks, and puts every global above back to start-up (every

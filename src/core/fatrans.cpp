@@ -356,13 +356,13 @@ void fatrans_table_delete(FATransTable* trans_table) {
 
 void fatrans_reset() {
   FATransTable* const tables[] = {&p_trans, &p_index, &mc_trans, &mc_index};
-  // Without model variables and traces every label is a constant and no record
-  // holds anything to release; when the tables hold every record there is,
-  // the pool takes them back at once instead of record by record.
+  // With constant labels (and so no origins) no record holds anything to
+  // release; when the tables hold every record there is, the pool takes them
+  // back at once instead of record by record.
   long fill = 0;
   for (const FATransTable* t : tables) fill += t->fill;
-  const bool at_once = RecordPool::own_blocks && !mc_trace && bdd_layout_nvars == 1 &&
-                       fill == fatrans_pool.live();
+  const bool at_once =
+      RecordPool::own_blocks && bdd_valuations_constant() && fill == fatrans_pool.live();
   for (FATransTable* t : tables) {
     if (!at_once) {
       fatrans_table_delete(t);

@@ -9,7 +9,6 @@
 #include "base/hashtable.h"
 #include "base/pool.h"
 #include "core/bdd.h"
-#include "core/mcheck.h"
 
 namespace {
 
@@ -244,11 +243,11 @@ void head_table_delete(HeadTable* table) {
 
 namespace {
 
-// Without model variables and traces every valuation of a head or an edge is
-// a constant; when the two tables hold every head and edge there is, the pools
-// take them back at once, and only the heads are visited (for their indexes).
+// With constant valuations a head or an edge holds nothing to release but a
+// head's edge index; when the two tables hold every head and edge there is,
+// the pools take them back at once, and only the heads are visited.
 bool heads_release_at_once() {
-  if (!RecordPool::own_blocks || mc_trace || bdd_layout_nvars != 1) return false;
+  if (!RecordPool::own_blocks || !bdd_valuations_constant()) return false;
   HeadTable* const tables[] = {&mc_heads, &p_heads};
   long heads = 0;
   long rules = 0;
