@@ -5,9 +5,10 @@
 // hash value, and the table only holds the bucket array. Buckets are always a
 // power of 2 (1024 at first), each chain is sorted by key in descending order,
 // and the array doubles once the count before an insertion has reached three
-// quarters of the bucket count. Doubling splits every chain i into chains i and
-// i + size by one more bit of the hash, so no record is hashed again and every
-// chain keeps its order.
+// quarters of the bucket count (a table whose traits give `growth_factor` grows
+// by that power of 2 instead). Growing splits every chain i into chains i,
+// i + size, ... by more bits of the hash, so no record is hashed again and
+// every chain keeps its order.
 //
 // `HashTable<Traits>` is a view over the caller's own fields (bucket array,
 // bucket count and optionally a mask), so each table record keeps the field
@@ -45,8 +46,10 @@
 /// Buckets of a new table.
 inline constexpr long hash_table_initial_size = 1024;
 
-/// How many chains ahead the walks over all chains announce their records.
-inline constexpr long kWalkAhead = 8;
+/// How many chains ahead the walks over all chains announce their records:
+/// the records lie at random addresses, and a deeper look-ahead overlaps more
+/// of their misses.
+inline constexpr long kWalkAhead = 32;
 
 /// Bucket arrays from this size on ask for huge pages.
 inline constexpr size_t kHugeBuckets = size_t{4} << 20;
@@ -76,6 +79,17 @@ concept HashTableTraits = requires(typename T::Record& r, const typename T::Reco
   { T::compare(cr, k) == 0 } -> std::convertible_to<bool>;
   { T::growth } -> std::convertible_to<HashTableGrowth>;
 };
+
+/// The factor a table of `size` buckets grows by: the traits' growth_factor
+/// (2 or 4) when they have one, else 2.
+template <class T>
+long hash_table_growth_factor(long size) {
+  if constexpr (requires { T::growth_factor(size); }) {
+    return T::growth_factor(size);
+  } else {
+    return 2;
+  }
+}
 
 template <HashTableTraits T>
 class HashTable {
@@ -159,29 +173,33 @@ class HashTable {
     return rec;
   }
 
-  /// Doubles the buckets (a counted resize), splitting each chain in order.
+  /// Multiplies the buckets by the growth factor (a counted resize), splitting
+  /// each chain in order.
   void grow() {
     const long old = size_;
+    const long factor = hash_table_growth_factor<T>(old);
+    const long size = factor * old;
     data_ = static_cast<Record**>(
-        common_realloc(data_, bucket_bytes(2 * old), static_cast<long>(bucket_bytes(old))));
-    if (bucket_bytes(2 * old) >= kHugeBuckets) common_advise_huge(data_, bucket_bytes(2 * old));
-    const unsigned long high_bit = static_cast<unsigned long>(old);
+        common_realloc(data_, bucket_bytes(size), static_cast<long>(bucket_bytes(size - old))));
+    if (bucket_bytes(size) >= kHugeBuckets) common_advise_huge(data_, bucket_bytes(size));
+    const unsigned long mask = static_cast<unsigned long>(size - 1);
+    const int shift = __builtin_ctzl(static_cast<unsigned long>(old));
+    Record** tails[kMaxGrowthFactor];
     for (long i = 0; i < old; i++) {
       prefetch_chain(i + kWalkAhead);
-      Record** low = &data_[i];
-      Record** high = &data_[i + old];
-      Record* r = *low;
+      for (long k = 0; k < factor; k++) tails[k] = &data_[i + k * old];
+      Record* r = data_[i];
       while (r) {
         Record* next = T::link(*r);
-        Record**& tail = (T::hash(*r) & high_bit) ? high : low;
+        if (next) __builtin_prefetch(next);
+        Record**& tail = tails[(T::hash(*r) & mask) >> shift];
         *tail = r;
         tail = &T::link(*r);
         r = next;
       }
-      *low = nullptr;
-      *high = nullptr;
+      for (long k = 0; k < factor; k++) *tails[k] = nullptr;
     }
-    set_size(2 * old);
+    set_size(size);
   }
 
   /// Announces the first record of chain i (when there is one) to the
@@ -199,6 +217,7 @@ class HashTable {
       Record* r = data_[i];
       while (r) {
         Record* next = T::link(*r);
+        if (next) __builtin_prefetch(next);
         f(r);
         r = next;
       }
@@ -206,6 +225,7 @@ class HashTable {
   }
 
  private:
+  static constexpr long kMaxGrowthFactor = 4;
   static size_t bucket_bytes(long n) { return static_cast<size_t>(n) * sizeof(Record*); }
   void set_size(long n) {
     size_ = n;

@@ -38,11 +38,17 @@ struct FATransChains : HashTableFields<FATransitionStruct> {
   static constexpr HashTableGrowth growth = HashTableGrowth::after_link;
 };
 
-// The chains of a table with `spread` set.
+// The chains of a table with `spread` set. Nothing prints their bucket order,
+// so their size is free: they grow fourfold up to 2^20 buckets, since each
+// growth walks every record again, about a miss each, and fourfold steps skip
+// half the walks; from there on they double, so a large table has the buckets
+// doubling would give it and the counted memory (and the memory limit) sees no
+// more than a few MB extra.
 struct FATransSpreadChains : FATransChains {
   static unsigned long hash(const FATransitionStruct& t) {
     return fatrans_spread_hash(t.from_state, t.name, t.to_state);
   }
+  static long growth_factor(long size) { return size < (long{1} << 20) ? 4 : 2; }
 };
 
 // Calls f with the view of the table's chains by the hash the table uses.
@@ -60,64 +66,12 @@ bool fatrans_same_place(const FATransitionStruct* t, Name from_state, Name name,
   return t && t->from_state == from_state && t->name == name && t->to_state == to_state;
 }
 
-// How many buckets ahead the walks over all chains (growth, release) announce
-// a chain's first record to the processor: the records lie at random
-// addresses, and a deeper look-ahead overlaps more of their misses.
-constexpr long kRecordsAhead = 32;
-
-// Grows the buckets of a table with `spread`, splitting each chain in order:
-// fourfold up to kSpreadFourfoldUpTo buckets, then doubling. Each growth walks
-// every record, about a miss each, and fourfold steps skip half the walks; from
-// that size on the table doubles, so a large table has the buckets it would
-// have by doubling and the counted memory (and the memory limit) sees no more
-// than a few MB extra. Nothing prints a spread table's bucket order, so its
-// size is free to choose.
-constexpr long kSpreadFourfoldUpTo = long{1} << 20;
-void fatrans_spread_grow(FATransTable* table) {
-  const long old = table->size;
-  const long factor = old < kSpreadFourfoldUpTo ? 4 : 2;
-  const long size = old * factor;
-  const size_t bytes = static_cast<size_t>(size) * sizeof(FATransition);
-  table->data = static_cast<FATransition*>(common_realloc(
-      table->data, bytes, static_cast<long>(static_cast<size_t>(size - old) * sizeof(FATransition))));
-  if (bytes >= kHugeBuckets) common_advise_huge(table->data, bytes);
-  std::memset(table->data + old, 0, static_cast<size_t>(size - old) * sizeof(FATransition));
-  const unsigned long mask = static_cast<unsigned long>(size - 1);
-  FATransition* tails[4];
-  for (long i = 0; i < old; i++) {
-    if (i + kRecordsAhead < old) {
-      if (FATransition ahead = table->data[i + kRecordsAhead]) __builtin_prefetch(ahead);
-    }
-    for (long k = 0; k < factor; k++) tails[k] = &table->data[i + k * old];
-    FATransition r = table->data[i];
-    while (r) {
-      FATransition next = r->next;
-      if (next) __builtin_prefetch(next);
-      const unsigned long at = fatrans_spread_hash(r->from_state, r->name, r->to_state) & mask;
-      FATransition*& tail = tails[static_cast<long>(at) / old];
-      *tail = r;
-      tail = &r->next;
-      r = next;
-    }
-    for (long k = 0; k < factor; k++) *tails[k] = nullptr;
-  }
-  table->size = size;
-  table->mask = size - 1;
-}
-
 // Links a transition known to be absent at `slot`, with the table's serial and
 // insertion flags, and counts it.
 template <class Chains>
 FATransition fatrans_link(FATransTable* table, Chains& chains, typename Chains::Slot slot,
                           FATransition t) {
-  if (table->spread) {
-    // Counted as empty, so that the view never doubles; fatrans_spread_grow
-    // below grows it instead.
-    chains.link(slot, t, FATransKey{t->from_state, t->name, t->to_state, t->b}, 0);
-    if (table->fill >= table->size / 4 * 3) fatrans_spread_grow(table);
-  } else {
-    chains.link(slot, t, FATransKey{t->from_state, t->name, t->to_state, t->b}, table->fill);
-  }
+  chains.link(slot, t, FATransKey{t->from_state, t->name, t->to_state, t->b}, table->fill);
   t->serial = ++table->serials;
   if (table->usestack & fatrans_use_stack) {
     if (!table->stack) table->lastptr = &t->stack;
@@ -334,23 +288,10 @@ FATransition fatrans_table_get(FATransTable* table, Name from_state, Name name, 
 }
 
 void fatrans_table_delete(FATransTable* trans_table) {
-  // The records lie at random addresses: the first record of the chain
-  // kRecordsAhead buckets on, and the next one of the chain at hand, are
-  // announced to the processor, so that the misses overlap.
-  FATransition* data = trans_table->data;
-  const long size = trans_table->size;
-  for (long i = 0; i < size; i++) {
-    if (i + kRecordsAhead < size) {
-      if (FATransition ahead = data[i + kRecordsAhead]) __builtin_prefetch(ahead);
-    }
-    for (FATransition t = data[i]; t;) {
-      FATransition next = t->next;
-      if (next) __builtin_prefetch(next);
-      fatrans_delete(t);
-      t = next;
-    }
-  }
-  fatrans_with_chains(trans_table, [&](auto& chains) { chains.destroy(); });
+  fatrans_with_chains(trans_table, [&](auto& chains) {
+    if (trans_table->data) chains.for_each([](FATransition t) { fatrans_delete(t); });
+    chains.destroy();
+  });
   *trans_table = FATransTable{};
 }
 
