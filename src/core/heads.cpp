@@ -244,22 +244,13 @@ void head_table_delete(HeadTable* table) {
 namespace {
 
 // With constant valuations a head or an edge holds nothing to release but a
-// head's edge index; when the two tables hold every head and edge there is,
-// the pools take them back at once, and only the heads are visited.
+// head's edge index. When the two tables hold every head there is, they also
+// hold every edge (an edge lives in its head's list until the head goes), and
+// the pools take both back at once; only the heads are visited.
 bool heads_release_at_once() {
   if (!RecordPool::own_blocks || !bdd_valuations_constant()) return false;
-  HeadTable* const tables[] = {&mc_heads, &p_heads};
-  long heads = 0;
-  long rules = 0;
-  for (HeadTable* t : tables) {
-    if (!t->data) continue;
-    head_chains(t).for_each([&](Head h) {
-      heads++;
-      rules += h->nrules;
-    });
-  }
-  if (heads != head_pool.live() || rules != head_rule_pool.live()) return false;
-  for (HeadTable* t : tables) {
+  if (mc_heads.fill + p_heads.fill != head_pool.live()) return false;
+  for (HeadTable* t : {&mc_heads, &p_heads}) {
     HashTable<HeadChains> chains = head_chains(t);
     if (t->data) {
       chains.for_each([](Head h) {
@@ -269,8 +260,8 @@ bool heads_release_at_once() {
     chains.destroy();
     *t = HeadTable{};
   }
-  head_pool.forget(heads);
-  head_rule_pool.forget(rules);
+  head_pool.forget(head_pool.live());
+  head_rule_pool.forget(head_rule_pool.live());
   return true;
 }
 
