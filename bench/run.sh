@@ -200,6 +200,15 @@ row() {
     printf '%-15s %6s %7s  %-12s %8s %8s  %s\n' "$@"
 }
 
+# timed_row DIR FAMILY SIZE RULES CHECK VERDICT: the row of the run whose
+# "time" file (seconds and peak KiB) lies in DIR.
+timed_row() {
+    local dir=$1 secs kib mb
+    read -r secs kib < "$dir/time"
+    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    row "$2" "$3" "$4" "$5" "$secs" "$mb" "$6"
+}
+
 echo "# $prog"
 echo "# $(uname -srm), $(nproc 2> /dev/null || echo '?') cpus," \
     "limit ${limit}s per run"
@@ -211,7 +220,7 @@ row family size rules check seconds "peak MB" verdict/exit
 # deadlocks the universal translation has no partner, as the LTL check
 # ignores the runs that end.
 emptiness_rows() {
-    local check=$1 match=$2 dl=$3 got want levels secs kib mb v pv
+    local check=$1 match=$2 dl=$3 got want levels v pv
     got=$(if grep -q 'has an accepting run' out; then echo run
           elif grep -q 'has not an accepting run' out; then echo empty; fi)
     levels=$(sed -n 's/^The recusive times: //p' out | tail -n 1)
@@ -233,19 +242,15 @@ emptiness_rows() {
         fi
         [ "$(cat rc)" != 0 ] && v="$v, exit $(cat rc)"
     fi
-    read -r secs kib < time
-    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-    row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
-    read -r secs kib < partner/time
-    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-    row "" "" "" "  ltl-partner" "$secs" "$mb" "$pv"
+    timed_row . "$family" "$size" "$rules" "$check" "$v"
+    timed_row partner "" "" "" "  ltl-partner" "$pv"
 }
 
 # The CTL check (in the current directory) and its partner (in partner/),
 # the LTL check of the same property or pre* on the same head, which must
 # answer alike: two rows. $2 is the partner's check name.
 ctl_rows() {
-    local check=$1 pcheck=$2 expect=$3 got levels secs kib mb v pv pv0
+    local check=$1 pcheck=$2 expect=$3 got levels v pv pv0
     got=$(if grep -q 'does not satisfy the CTL specification' out; then
               echo NO
           elif grep -q 'satisfies the CTL specification' out; then
@@ -266,18 +271,14 @@ ctl_rows() {
         fi
         [ "$(cat rc)" != 0 ] && v="$v, exit $(cat rc)"
     fi
-    read -r secs kib < time
-    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-    row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
-    read -r secs kib < partner/time
-    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-    row "" "" "" "  $pcheck" "$secs" "$mb" "$pv"
+    timed_row . "$family" "$size" "$rules" "$check" "$v"
+    timed_row partner "" "" "" "  $pcheck" "$pv"
 }
 
 # A regular-predicate check and its partner, the same shape with an atom:
 # both CTL runs, both verdicts against the known answer.
 reg_rows() {
-    local check=$1 pcheck=$2 expect=$3 d v secs kib mb
+    local check=$1 pcheck=$2 expect=$3 d v
     for d in . partner; do
         v=$(if grep -q 'does not satisfy the CTL specification' "$d/out"; then
                 echo NO
@@ -289,12 +290,10 @@ reg_rows() {
             [ "$v" != "$expect" ] && v="$v (WRONG, expected $expect)"
             v="$v, $(sed -n 's/^The recusive times: //p' "$d/out" | tail -n 1) levels"
         fi
-        read -r secs kib < "$d/time"
-        mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
         if [ "$d" = . ]; then
-            row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
+            timed_row "$d" "$family" "$size" "$rules" "$check" "$v"
         else
-            row "" "" "" "  $pcheck" "$secs" "$mb" "$v"
+            timed_row "$d" "" "" "" "  $pcheck" "$v"
         fi
     done
 }
@@ -489,16 +488,10 @@ for c in "${cases[@]}"; do
             (cd "$dir" && emptiness_rows "$check" "$match" "${dl:-0}")
             continue ;;
         ltpl-list)
-            read -r secs kib < "$dir/time"
-            mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-            row "$family" "$size" "$rules" "$check" "$secs" "$mb" \
-                "$(cd "$dir" && listed)"
+            timed_row "$dir" "$family" "$size" "$rules" "$check" "$(cd "$dir" && listed)"
             continue ;;
     esac
-    read -r secs kib < "$dir/time"
-    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-    v=$(cd "$dir" && verdict "$expect")
-    row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
+    timed_row "$dir" "$family" "$size" "$rules" "$check" "$(cd "$dir" && verdict "$expect")"
 done
 
 # The binary-code front end: "-l3 -o" on a generated fixture set, with the
@@ -529,15 +522,13 @@ for c in "${binary_cases[@]}"; do
     cp "$root/tests/e2e/binary/tools/jakstab" "$dir/Jakstab/"
     (cd "$dir" && printf '%s\n' "$prog -s0 -l3 -o prog.exe f.ctpl" > cmdline &&
         PATH=$dir/bin:$PATH measure "$prog" -s0 -l3 -o prog.exe f.ctpl)
-    read -r secs kib < "$dir/time"
-    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
     if [ "$(cat "$dir/rc")" = 1 ] && [ -s "$dir/prog.exe.pds" ] &&
             [ -s "$dir/prog.exe.API" ] && [ -e "$dir/prog.exe.TOPmap" ]; then
         v="written, $(wc -l < "$dir/prog.exe.pds") lines"
     else
         v=$(cd "$dir" && verdict -)
     fi
-    row "$family" "$size" "$(info "$facts" instructions)" "$check" "$secs" "$mb" "$v"
+    timed_row "$dir" "$family" "$size" "$(info "$facts" instructions)" "$check" "$v"
 done
 
 # The binary-code checks, on the same generated sets with the stand-ins on
@@ -599,9 +590,7 @@ binary_check() {
     # shellcheck disable=SC2086
     (cd "$dir" && printf '%s\n' "$prog $opts prog.exe f.spec" > cmdline &&
         PATH=$dir/bin:$PATH measure "$prog" $opts prog.exe f.spec)
-    local secs kib mb v entries
-    read -r secs kib < "$dir/time"
-    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
+    local v entries
     entries=$(grep -c 'yes  label:' "$dir/out")
     if grep -q 'The Binary code prog.exe satisfies' "$dir/out"; then
         v="satisfies, $entries entries"
@@ -610,7 +599,7 @@ binary_check() {
     else
         v=$(cd "$dir" && verdict -)
     fi
-    row binary "$size" "$(info "$facts" instructions)" "$check" "$secs" "$mb" "$v"
+    timed_row "$dir" binary "$size" "$(info "$facts" instructions)" "$check" "$v"
 }
 
 if [ $# -eq 0 ]; then
@@ -656,7 +645,7 @@ ltpl_check() {
     fi
     formula=$(info "$facts" "$check")
     pformula=$(info "$facts" "$check-partner")
-    local rules secs kib mb v pv opts sub
+    local rules v pv opts sub
     rules=$(info "$facts" rules)
     n=$((n + 1))
     local dir=$scratch/run-$n
@@ -680,17 +669,13 @@ ltpl_check() {
         case $pv in
             YES|NO) [ "${v%% *}" = "$pv" ] && v="$v (WRONG, partner $pv)" ;;
         esac
-        read -r secs kib < "$dir/$sub/time"
-        mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
         if [ "$sub" = . ]; then
-            row "$family" "$size" "$rules" "$check" "$secs" "$mb" "$v"
+            timed_row "$dir" "$family" "$size" "$rules" "$check" "$v"
         else
-            row "" "" "" "  with -n" "$secs" "$mb" "$v"
+            timed_row "$dir/$sub" "" "" "" "  with -n" "$v"
         fi
     done
-    read -r secs kib < "$dir/partner/time"
-    mb=$(awk -v k="$kib" 'BEGIN { printf "%.1f", k / 1024 }')
-    row "" "" "" "  ltl-partner" "$secs" "$mb" "$(cd "$dir/partner" && verdict "$pexpect")"
+    timed_row "$dir/partner" "" "" "" "  ltl-partner" "$(cd "$dir/partner" && verdict "$pexpect")"
 }
 
 if [ $# -eq 0 ]; then
