@@ -1,16 +1,20 @@
 // testutil.h: helpers shared by the unit tests.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testutil {
 
@@ -46,6 +50,46 @@ class ScratchDir {
   std::string path_;
   std::filesystem::path old_;
 };
+
+/// Starts `program` with `args` in the directory `dir`: standard input from
+/// /dev/null, standard output and error into "run.out" and "run.err" there,
+/// and PATH set to `path` unless that is empty. Returns the child's pid.
+inline pid_t spawn_program(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& dir = ".", const std::string& path = "") {
+  fflush(stdout);
+  fflush(stderr);
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (chdir(dir.c_str()) != 0) _exit(99);
+  const int out = open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int in = open("/dev/null", O_RDONLY);
+  if (out < 0 || err < 0 || in < 0) _exit(99);
+  dup2(out, 1);
+  dup2(err, 2);
+  dup2(in, 0);
+  if (!path.empty()) setenv("PATH", path.c_str(), 1);
+  std::vector<std::string> words{program};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  execv(argv[0], argv.data());
+  _exit(98);
+}
+
+/// Waits for the child `pid`; its exit status, or 128 + the signal that ended it.
+inline int wait_program(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/// spawn_program, then wait_program.
+inline int run_program(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& dir = ".", const std::string& path = "") {
+  return wait_program(spawn_program(program, args, dir, path));
+}
 
 /// The whole content of a file, or the empty text when it does not open.
 inline std::string read_file(const std::string& name) {

@@ -3,7 +3,6 @@
 // a model of its own, with nothing left behind from one entry to the next.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -374,23 +373,11 @@ class BinaryRunsTest : public testing::Test {
       std::filesystem::copy("stubs", run + "/stubs", std::filesystem::copy_options::recursive);
     testutil::write_file(run + "/f.spec", text + "\n");
     const std::string path = std::filesystem::absolute(run + "/bin").string() + ":/usr/bin:/bin";
-    const pid_t pid = fork();
-    if (pid == 0) {
-      if (chdir(run.c_str()) != 0) _exit(97);
-      if (!freopen("run.out", "w", stdout) || !freopen("run.err", "w", stderr)) _exit(99);
-      setenv("PATH", path.c_str(), 1);
-      std::vector<std::string> words{STACKSAT_PROGRAM, "-s0"};
-      words.insert(words.end(), options.begin(), options.end());
-      words.push_back(exe);
-      words.push_back("f.spec");
-      std::vector<char*> argv;
-      for (std::string& w : words) argv.push_back(w.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(98);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    std::vector<std::string> args{"-s0"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(exe);
+    args.push_back("f.spec");
+    testutil::run_program(STACKSAT_PROGRAM, args, run, path);
   }
 
   /// The verdict of run_program in a directory of its own: 1 satisfies, 0

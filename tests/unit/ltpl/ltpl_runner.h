@@ -3,9 +3,6 @@
 // formulas for the differential tests.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <random>
 #include <string>
@@ -25,23 +22,8 @@ struct Verdict {
 /// Runs the program on `args` in the working directory; the answer is the
 /// last "YES."/"NO." line of its output.
 inline Verdict run(const std::vector<std::string>& args) {
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("run.out", "w", stdout) || !freopen("run.err", "w", stderr)) _exit(99);
-    std::vector<std::string> words{STACKSAT_PROGRAM};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(98);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
   Verdict v;
-  v.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  v.status = testutil::run_program(STACKSAT_PROGRAM, args);
   v.out = testutil::read_file("run.out");
   v.err = testutil::read_file("run.err");
   for (size_t from = 0; from < v.out.size();) {

@@ -5,9 +5,6 @@
 // asks of it (enabled transitions, inconsistent states, constraint texts).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <regex>
@@ -505,15 +502,7 @@ int verdict(const std::string& model, const std::string& formula) {
   testutil::ScratchDir dir;
   testutil::write_file("m.pds", model);
   testutil::write_file("f.ltpl", formula + "\n");
-  fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (!freopen("run.out", "w", stdout) || !freopen("run.err", "w", stderr)) _exit(99);
-    execl(STACKSAT_PROGRAM, STACKSAT_PROGRAM, "-s0", "-l4", "m.pds", "f.ltpl", nullptr);
-    _exit(98);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
+  testutil::run_program(STACKSAT_PROGRAM, {"-s0", "-l4", "m.pds", "f.ltpl"});
   const std::string out = testutil::read_file("run.out");
   if (out.find("\nYES.\n") != std::string::npos) return 1;
   if (out.find("\nNO.\n") != std::string::npos) return 0;
