@@ -85,8 +85,8 @@ inline int wait_program(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-/// spawn_program, then wait_program.
-inline int run_program(const std::string& program, const std::vector<std::string>& args,
+/// spawn_program, then wait_program: the exit status.
+inline int exec_program(const std::string& program, const std::vector<std::string>& args,
                        const std::string& dir = ".", const std::string& path = "") {
   return wait_program(spawn_program(program, args, dir, path));
 }

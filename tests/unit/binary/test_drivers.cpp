@@ -377,7 +377,7 @@ class BinaryRunsTest : public testing::Test {
     args.insert(args.end(), options.begin(), options.end());
     args.push_back(exe);
     args.push_back("f.spec");
-    testutil::run_program(STACKSAT_PROGRAM, args, run, path);
+    testutil::exec_program(STACKSAT_PROGRAM, args, run, path);
   }
 
   /// The verdict of run_program in a directory of its own: 1 satisfies, 0

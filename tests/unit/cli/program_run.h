@@ -2,7 +2,6 @@
 // drive it.
 #pragma once
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,10 +47,8 @@ inline ProgramRun run_program(const std::vector<std::string>& args) {
     fflush(stderr);
     _exit(rc);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
   ProgramRun run;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.status = wait_program(pid);
   run.out = read_file("run.out");
   run.err = read_file("run.err");
   return run;

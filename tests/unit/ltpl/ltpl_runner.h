@@ -23,7 +23,7 @@ struct Verdict {
 /// last "YES."/"NO." line of its output.
 inline Verdict run(const std::vector<std::string>& args) {
   Verdict v;
-  v.status = testutil::run_program(STACKSAT_PROGRAM, args);
+  v.status = testutil::exec_program(STACKSAT_PROGRAM, args);
   v.out = testutil::read_file("run.out");
   v.err = testutil::read_file("run.err");
   for (size_t from = 0; from < v.out.size();) {

@@ -502,7 +502,7 @@ int verdict(const std::string& model, const std::string& formula) {
   testutil::ScratchDir dir;
   testutil::write_file("m.pds", model);
   testutil::write_file("f.ltpl", formula + "\n");
-  testutil::run_program(STACKSAT_PROGRAM, {"-s0", "-l4", "m.pds", "f.ltpl"});
+  testutil::exec_program(STACKSAT_PROGRAM, {"-s0", "-l4", "m.pds", "f.ltpl"});
   const std::string out = testutil::read_file("run.out");
   if (out.find("\nYES.\n") != std::string::npos) return 1;
   if (out.find("\nNO.\n") != std::string::npos) return 0;
