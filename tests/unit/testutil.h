@@ -87,7 +87,7 @@ inline int wait_program(pid_t pid) {
 
 /// spawn_program, then wait_program: the exit status.
 inline int exec_program(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& dir = ".", const std::string& path = "") {
+                        const std::string& dir = ".", const std::string& path = "") {
   return wait_program(spawn_program(program, args, dir, path));
 }
 
